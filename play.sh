@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and plays the intro. Arguments are passed to the program.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/setup.sh
+plonk_install 'build*'
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(plonk_jobs)" --target plonkworthy
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
+  echo "No display found. Run the show without a window with: build/plonkworthy --headless" >&2
+  exit 1
+fi
+exec build/plonkworthy "$@"

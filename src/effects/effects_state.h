@@ -1,0 +1,45 @@
+// State of the 2D effects: the random generator, the maps built at start-up, the warp grid,
+// the lookup tables, the fire and the scroll offsets. Start-up allocates the buffers; the
+// effects fill them; the timeline sets the parameters; FrameStep advances the scroll offsets.
+#pragma once
+#include <cstdint>
+
+constexpr int TextureSize = 256;  // textures are 256x256, both coordinates wrapping
+constexpr int WarpGridColumns = 321;
+constexpr int WarpGridRows = 201;
+constexpr int FireColumns = 256;
+constexpr int FireRows = 140;
+
+// A warp grid point: two 8.8 texture coordinates, u (texture row) first.
+struct WarpPoint {
+  uint16_t u8, v8;
+};
+static_assert(sizeof(WarpPoint) == 4);
+
+extern uint8_t* FrameBuffer;     // 320x200 palette indices: the picture of the frame being drawn
+
+extern uint16_t RandomState;     // NextRandom's state, 0 at program start
+extern uint8_t* HeightMap;       // 256x256, GenerateHeightMap
+extern uint8_t* Texture;         // 256x256, the height map halved
+extern int8_t* BumpNoise;        // 65,536 values -8..7
+extern int8_t* BumpOffsetU;      // 256x256 signed offsets, read by DrawTriangle
+extern int8_t* BumpOffsetV;
+extern uint8_t* LightMap;        // 256x256 (+2 unused bytes), read by DrawTriangle
+
+extern WarpPoint* WarpGrid;      // 321x201 points, filled by the warps and ExpandWarpGrid
+extern double WarpParam1;        // set by the timeline before a warp fill
+extern double WarpParam2;
+extern uint8_t ScrollU;          // texture offsets, advanced by FrameStep per time step
+extern uint8_t ScrollV;
+extern int8_t ScrollSpeedU;      // set by the timeline
+extern int8_t ScrollSpeedV;
+extern const uint8_t* CurrentTexture;  // the image the 2D effects sample; the Texture at start
+
+extern uint16_t* RingTable;      // 320x200 words: low byte u (angle), high byte v (radius)
+extern uint16_t* TunnelTable;
+extern const uint16_t* CurrentLookupTable;  // set by the timeline before the first lookup scene
+
+extern uint8_t* FireBuffer;      // 256x140, seeded at row 129
+
+// Back to the values at program start (the buffers stay allocated).
+void ResetEffectsState();

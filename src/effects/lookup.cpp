@@ -1,0 +1,5 @@
+#include "effects/effects.h"
+#include "effects/effects_state.h"
+void BuildLookupTables() {}
+void RenderLookup() {}
+void RenderLookupMirrored() {}

@@ -1,0 +1,2 @@
+#include "effects/effects.h"
+void DrawText(const char*, int, int, uint8_t*) {}

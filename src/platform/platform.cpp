@@ -1,0 +1,121 @@
+// The platform services, dispatched to the host chosen on the command line.
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/platform_state.h"
+
+uint8_t VgaMemory[ScreenBytes];
+Dac ColourTable;
+HostState Host;
+ExitHandler ExitProgramHandler = nullptr;
+
+void ResetHost() {
+  HostOptions options = Host.options;
+  Host = HostState{};
+  Host.options = options;
+  std::memset(VgaMemory, 0, sizeof VgaMemory);
+  ColourTable = Dac{};
+}
+
+void* Allocate(size_t bytes) {
+  constexpr size_t Page = 4096;
+  size_t rounded = (bytes + Page - 1) / Page * Page;
+  void* block = std::calloc(rounded ? rounded : Page, 1);
+  if (!block) {
+    std::fputs("plonkworthy: out of memory at start-up\n", stderr);
+    std::exit(1);
+  }
+  if (Host.allocationCount < 64) Host.allocationSizes[Host.allocationCount] = uint32_t(bytes);
+  Host.allocationCount++;
+  Host.allocatedBytes += bytes;
+  return block;
+}
+
+void SetVideoMode(int mode) {
+  if (mode == VideoModeText && Host.videoMode == VideoModeGraphics) WriteFinalFrameLog();
+  if (mode == VideoModeGraphics) {
+    std::memset(VgaMemory, 0, sizeof VgaMemory);
+    ColourTable = Dac{};
+  }
+  switch (Host.options.kind) {
+    case HostKind::Window:
+      if (mode == VideoModeGraphics && !WindowOpen()) {
+        std::fputs("VGA Card required\n", stderr);
+        ExitProgram(1);
+      }
+      if (mode == VideoModeText) WindowClose();
+      break;
+    case HostKind::Headless:
+    case HostKind::Web:
+      break;
+  }
+  Host.videoMode = mode;
+}
+
+void WaitRetrace() {
+  switch (Host.options.kind) {
+    case HostKind::Window: WindowWaitRetrace(); break;
+    case HostKind::Headless:
+    case HostKind::Web: HeadlessWaitRetrace(); break;
+  }
+}
+
+void WritePort(uint16_t port, uint8_t value) {
+  if (port == DacWriteIndexPort) {
+    ColourTable.writeEntry = value;
+    ColourTable.writeComponent = 0;
+  } else if (port == DacDataPort) {
+    ColourTable.levels[ColourTable.writeEntry * 3 + ColourTable.writeComponent] = value & 63;
+    if (++ColourTable.writeComponent == 3) {
+      ColourTable.writeComponent = 0;
+      ColourTable.writeEntry = uint8_t(ColourTable.writeEntry + 1);
+    }
+  }
+}
+
+uint8_t ReadScanCode() { return Host.scanCode; }
+
+void PrintText(const char* text) {
+  size_t length = 0;
+  while (text[length] != 0 && text[length] != '$') length++;
+  FILE* out = Host.signOffToStderr ? stderr : stdout;
+  std::fwrite(text, 1, length, out);
+  std::fflush(out);
+}
+
+void ExitProgram(int status) {
+  std::fflush(stdout);
+  if (Host.frameLog && Host.frameLog != stdout) {
+    // The frame log was written under a temporary name; it gets its own only when complete.
+    std::string temporary = std::string(Host.options.frameLogPath) + ".tmp";
+    bool written = std::fclose(Host.frameLog) == 0;
+    Host.frameLog = nullptr;
+    bool renamed = status == 0 && written &&
+                   std::rename(temporary.c_str(), Host.options.frameLogPath) == 0;
+    if (!renamed) {
+      std::remove(temporary.c_str());
+      if (status == 0) {
+        std::fprintf(stderr, "plonkworthy: cannot write the frame log %s\n", Host.options.frameLogPath);
+        status = 2;
+      }
+    }
+  }
+  if (ExitProgramHandler) ExitProgramHandler(status);
+  std::exit(status);
+}
+
+void HostMarkMusicStart() {
+  Host.musicStarted = true;
+  Host.timerTicks = 0;
+  if (Host.options.kind == HostKind::Window) WindowMarkMusicStart();
+}
+
+int64_t HostTimerTicks() {
+  if (Host.options.kind == HostKind::Window) return WindowTimerTicks();
+  return Host.timerTicks;
+}

@@ -1,0 +1,45 @@
+// The machine as the intro sees it: memory, display modes, retrace, video memory, the colour
+// table ports, the keyboard port, console output, exit, and the music clock. Everything above
+// this header reaches the host only through it; hosts live beside it (host_*.cpp).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int VideoModeGraphics = 0x13;  // 320x200, 256 colours
+constexpr int VideoModeText = 0x03;      // 80x25 text
+constexpr int ScreenWidth = 320;
+constexpr int ScreenHeight = 200;
+constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
+
+constexpr uint16_t DacWriteIndexPort = 0x3C8;
+constexpr uint16_t DacDataPort = 0x3C9;
+
+constexpr uint8_t ScanCodeEscapePressed = 1;
+constexpr uint8_t ScanCodeEscapeReleased = 129;
+
+constexpr int64_t TimerHz = 1193182;  // programmable interval timer ticks per second
+
+// Returns a new zero-filled block of at least `bytes` bytes; blocks are never freed.
+void* Allocate(size_t bytes);
+void SetVideoMode(int mode);
+// Returns at the end of the next vertical retrace; presents the frame that video memory and the
+// colour table hold at the moment of the call.
+void WaitRetrace();
+extern uint8_t VgaMemory[ScreenBytes];
+void WritePort(uint16_t port, uint8_t value);
+uint8_t ReadScanCode();
+// Writes `text` to standard output up to the first '$' or NUL, with no line break added.
+void PrintText(const char* text);
+[[noreturn]] void ExitProgram(int status);
+
+// The music clock: timer ticks since MusicStart (0 before it), on the host's clock.
+void HostMarkMusicStart();
+int64_t HostTimerTicks();
+
+// Emulated VGA colour table: 256 entries of red, green, blue 6-bit levels.
+struct Dac {
+  uint8_t levels[768];
+  uint8_t writeEntry;
+  uint8_t writeComponent;
+};
+extern Dac ColourTable;  // written through WritePort, read by the hosts when they present

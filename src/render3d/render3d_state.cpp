@@ -1,0 +1,25 @@
+// The 3D renderer's program-wide state and its initial values.
+#include "render3d/render3d_state.h"
+
+Face* FaceList = nullptr;
+Vertex* ObjectStore[StoredObjects] = {};
+Vertex* WorkingObject = nullptr;
+Vertex* MorphDeltas = nullptr;
+Matrix3* PositionMatrix = nullptr;
+Matrix3* NormalMatrix = nullptr;
+DrawOrderEntry* DrawOrder = nullptr;
+DrawOrderEntry* SortScratch = nullptr;
+uint16_t* SortCounters = nullptr;
+int16_t* DepthBuffer = nullptr;
+double LatheAngleStep = 0.0;
+int16_t RotationPeriods[3] = {};
+uint16_t MorphStepsLeft = 0;
+uint8_t ObjectVisible = 1;
+ProjectionWords ProjectionParams = {1000, 0, 160, 100};
+
+void ResetRender3dState() {
+  RotationPeriods[0] = RotationPeriods[1] = RotationPeriods[2] = 0;
+  MorphStepsLeft = 0;
+  ObjectVisible = 1;
+  ProjectionParams = {1000, 0, 160, 100};
+}

@@ -1,0 +1,65 @@
+// State of the 3D renderer: the face list and object store built at start-up, the working
+// object turned and morphed per time step, the matrices, the projection words and the buffers
+// of the face sort and the depth test. The timeline sets visibility, periods and projection.
+#pragma once
+#include <cstdint>
+
+constexpr int ObjectRings = 9;
+constexpr int ObjectSegments = 4;
+constexpr int ObjectVertices = ObjectRings * ObjectSegments;  // 36
+constexpr int ObjectFaces = 64;
+constexpr int StoredObjects = 5;
+
+struct Vertex {
+  float x, y, z;        // object space; y is the lathe axis
+  float nx, ny, nz;     // normal of length 127, with y and z negated (the normal frame)
+  int16_t screenX, screenY;
+  uint8_t envU, envV;   // light-map column and row, from the rotated normal
+  uint8_t bumpU, bumpV; // bump-table column and row, fixed when the object is built
+};
+static_assert(sizeof(Vertex) == 32);
+
+struct Face {
+  uint16_t a, b, c;
+};
+static_assert(sizeof(Face) == 6);
+
+struct Matrix3 {
+  float m[9];  // row-major, applied as v' = M v
+};
+static_assert(sizeof(Matrix3) == 36);
+
+struct DrawOrderEntry {
+  uint16_t key;   // depth key, sorted as unsigned
+  uint16_t face;
+};
+static_assert(sizeof(DrawOrderEntry) == 4);
+
+struct ProjectionWords {
+  int16_t focal, distance, centreX, centreY;
+};
+
+// Nine (height, radius) pairs, ring 0 first.
+struct LatheProfile {
+  int16_t pairs[ObjectRings][2];
+};
+static_assert(sizeof(LatheProfile) == 36);
+
+extern Face* FaceList;                  // 64 faces shared by all objects
+extern Vertex* ObjectStore[StoredObjects];
+extern Vertex* WorkingObject;           // what FrameStep draws
+extern Vertex* MorphDeltas;             // per-step position increments of a running morph
+extern Matrix3* PositionMatrix;
+extern Matrix3* NormalMatrix;
+extern DrawOrderEntry* DrawOrder;       // 64 entries, near to far
+extern DrawOrderEntry* SortScratch;     // the sort's second list
+extern uint16_t* SortCounters;          // 256 bucket counters
+extern int16_t* DepthBuffer;            // 320x200, 8.8 depths
+
+extern double LatheAngleStep;           // 2 pi / 4, set with the face list
+extern int16_t RotationPeriods[3];      // P1 about y, P2 about x, P3 about z
+extern uint16_t MorphStepsLeft;
+extern uint8_t ObjectVisible;
+extern ProjectionWords ProjectionParams;
+
+void ResetRender3dState();

@@ -1,0 +1,7 @@
+#include "render3d/render3d.h"
+void BuildRotation() {}
+void BuildNormalRotation() {}
+void LoadObject(int) {}
+void StartMorph(const Vertex*, const Vertex*) {}
+void RotateStep() {}
+void MorphStep() {}

@@ -1,0 +1,36 @@
+// The intro's entry and end, the buffer table, the frame step with its clock, and the timeline.
+// The clock (ClockMark, FrameSteps, StepCount) is written only by FrameStep; the timeline and
+// one scene read FrameSteps and StepCount.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t TimeStepUnits = 1024;  // one time step: 1,024 units of 16 timer ticks
+
+extern int32_t ClockMark;    // timer reading (16-tick units) up to which steps are counted
+extern uint32_t FrameSteps;  // time steps counted by the latest FrameStep
+extern int32_t StepCount;    // time steps since the music started
+extern uint8_t* MusicWorkArea;
+extern const char SignOffText[];
+
+// One buffer of the start-up table.
+struct BufferSlot {
+  const char* name;
+  uint32_t bytes;
+  void** target;
+};
+constexpr int BufferCount = 28;
+extern const BufferSlot BufferTable[BufferCount];
+
+void AllocateBuffers();
+// Runs the start-up sequence, then the timeline; ends through Shutdown.
+[[noreturn]] void StartIntro(const char* const* environment);
+// The precalculation steps of the start-up sequence, from the palettes to the objects.
+void Precalculate();
+// Writes the precalculated tables as raw files into `directory`; false on any failure, which
+// leaves no file of the set behind.
+bool WriteTables(const char* directory);
+[[noreturn]] void Shutdown();
+void FrameStep();
+[[noreturn]] void RunTimeline();
+// Back to the values at program start (the buffers stay allocated).
+void ResetRuntimeState();
