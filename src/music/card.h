@@ -1,0 +1,29 @@
+// The emulated sound card: 1 MiB of sample memory and 32 voices, each playing an 8- or 16-bit
+// sample from that memory with forward or ping-pong loops, at a frequency, volume and panning
+// the player sets once per tick. The mixer renders stereo between ticks. Written by the player
+// (between ticks) and by the audio driver (mixing); no other state is shared.
+#pragma once
+#include <cstdint>
+
+constexpr int CardVoiceCount = 32;
+constexpr uint32_t CardMemoryBytes = 1u << 20;
+
+extern uint8_t CardMemory[CardMemoryBytes];  // the sample data block, copied from address 0
+
+// Starts (or restarts) a voice on a sample. start, loopStart and end are byte positions in card
+// memory as in the module's sample records (end = the last value, also the loop end); mode uses
+// the module's sample mode bits (16-bit, looped, ping-pong). offset is the first value to play,
+// counted in values from start; an offset past the end leaves the voice silent.
+void CardStartVoice(int voice, uint32_t start, uint32_t loopStart, uint32_t end, uint8_t mode,
+                    uint32_t offset);
+// Silences a voice at once (with a short ramp in the mixer, so without a click).
+void CardStopVoice(int voice);
+// Playback rate of the voice's sample in values per second.
+void CardSetFrequency(int voice, double valuesPerSecond);
+// volume: 0..65535 linear (65535 = full scale); panning 0..255, 128 the centre.
+void CardSetVolume(int voice, uint16_t volume, uint8_t panning);
+bool CardVoiceActive(int voice);
+// Mixes `frames` stereo frames at `rate` into out (interleaved left, right).
+void CardMix(int16_t* out, uint32_t frames, uint32_t rate);
+// All voices silent and reset; memory kept.
+void CardReset();
