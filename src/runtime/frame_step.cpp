@@ -13,15 +13,21 @@ int32_t ClockMark = 0;
 uint32_t FrameSteps = 0;
 int32_t StepCount = 0;
 
-void FrameStep() {
-  DrawObject();
-
-  int32_t units = MusicGetTimer() >> 4;  // 16-tick units, floor
+void CountTimeSteps(int32_t timerTicks) {
+  int32_t units = timerTicks >> 4;  // 16-tick units, rounded down
+  // The part below a whole step stays pending for a later frame; a reading below the mark
+  // (the timer is negative just after the music starts) counts nothing.
   int32_t pending = int32_t(uint32_t(units) - uint32_t(ClockMark));
   if (pending < 0) pending = 0;
   FrameSteps = uint32_t(pending >> 10);
   StepCount = int32_t(uint32_t(StepCount) + FrameSteps);
   ClockMark = int32_t(uint32_t(ClockMark) + FrameSteps * uint32_t(TimeStepUnits));
+}
+
+void FrameStep() {
+  DrawObject();
+
+  CountTimeSteps(MusicGetTimer());
 
   WaitRetrace();
   std::memcpy(VgaMemory, FrameBuffer, ScreenBytes);

@@ -31,6 +31,8 @@ void Precalculate();
 bool WriteTables(const char* directory);
 [[noreturn]] void Shutdown();
 void FrameStep();
+// The clock stage of FrameStep: whole time steps elapsed on the player's timer reading.
+void CountTimeSteps(int32_t timerTicks);
 [[noreturn]] void RunTimeline();
 // Back to the values at program start (the buffers stay allocated).
 void ResetRuntimeState();

@@ -1,0 +1,132 @@
+// The program as a user runs it: options, headless output, exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runtime/runtime.h"
+#include "test_support.h"
+
+namespace {
+const std::string Binary = PLONK_BINARY;
+
+std::string RunProgram(const std::string& arguments, int* status) {
+  return RunCommand(Binary + " " + arguments, status);
+}
+
+std::string TempDir(const char* name) {
+  std::string dir = std::string(testing::TempDir()) + "plonk-" + name + "-" +
+                    std::to_string(getpid());
+  std::string command = "rm -rf '" + dir + "'";
+  int status = 0;
+  RunCommand(command, &status);
+  return dir;
+}
+}  // namespace
+
+TEST(Program, BadOptionsGiveOneLineAndAHintAndExitTwo) {
+  const char* cases[] = {"--bogus",      "--fps 0",         "--fps 1001",        "--fps x",
+                         "--fps",        "--frames 3-1 --frames-out /tmp/x", "--frames 5",
+                         "--scale 0",    "--video-size 100x100", "--headless --fullscreen"};
+  for (const char* arguments : cases) {
+    int status = 0;
+    std::string err = RunProgram(std::string(arguments) + " 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, 2) << arguments;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << arguments << ": " << err;
+    EXPECT_NE(err.find("--help"), std::string::npos) << arguments;
+  }
+}
+
+TEST(Program, HelpAndVersionExitZero) {
+  int status = -1;
+  EXPECT_NE(RunProgram("--help", &status).find("--headless"), std::string::npos);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(RunProgram("--version", &status).find("plonkworthy"), std::string::npos);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Program, HeadlessFrameLogToStdoutSendsTheSignOffToStderr) {
+  std::string dir = TempDir("log");
+  mkdir(dir.c_str(), 0777);
+  int status = -1;
+  std::string out = RunProgram("--headless --fps 35 --frame-log - 2>" + dir + "/err", &status);
+  EXPECT_EQ(status, 0);
+  std::ifstream errFile(dir + "/err");
+  std::stringstream err;
+  err << errFile.rdbuf();
+  EXPECT_EQ(err.str(), SignOffText);
+
+  std::istringstream lines(out);
+  std::string line, last;
+  int64_t expected = 1;
+  while (std::getline(lines, line)) {
+    if (line.rfind("final ", 0) == 0) {
+      last = line;
+      break;
+    }
+    char hash[17];
+    long long frame = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "frame %lld %16[0-9a-f]", &frame, hash), 2) << line;
+    ASSERT_EQ(frame, expected++);
+    ASSERT_EQ(line.size(), std::string("frame ").size() + std::to_string(frame).size() + 17);
+  }
+  EXPECT_EQ(last.size(), 6u + 16u);
+  EXPECT_FALSE(std::getline(lines, line)) << "nothing after the final line";
+  // The last cue, order 35 row 32, is about 227 s after the music starts: ~7,950 frames at 35 Hz.
+  EXPECT_GT(expected, 7900);
+  EXPECT_LT(expected, 8000);
+}
+
+TEST(Program, HeadlessPrintsTheSignOffOnceWithoutALineBreak) {
+  int status = -1;
+  std::string out = RunProgram("--headless --fps 10", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, SignOffText);
+}
+
+TEST(Program, FramesOutWritesTheChosenFramesAsPng) {
+  std::string dir = TempDir("frames");
+  int status = -1;
+  RunProgram("--headless --fps 10 --frames-out " + dir + "/a/b --frames 1,3-4 >/dev/null", &status);
+  EXPECT_EQ(status, 0);
+  struct stat info;
+  for (const char* name : {"frame-000001.png", "frame-000003.png", "frame-000004.png"}) {
+    ASSERT_EQ(stat((dir + "/a/b/" + name).c_str(), &info), 0) << name;
+    std::ifstream png(dir + "/a/b/" + name, std::ios::binary);
+    char magic[8];
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  }
+  EXPECT_NE(stat((dir + "/a/b/frame-000002.png").c_str(), &info), 0);
+  EXPECT_NE(stat((dir + "/a/b/frame-000005.png").c_str(), &info), 0);
+}
+
+TEST(Program, TablesOutWritesEveryTableOrFailsWithoutAHalfSet) {
+  std::string dir = TempDir("tables");
+  int status = -1;
+  std::string out = RunProgram("--tables-out " + dir, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "") << "no show, no sign-off";
+  const struct {
+    const char* name;
+    off_t bytes;
+  } files[] = {{"HeightMap", 65536},  {"Texture", 65536},     {"BumpNoise", 65536},
+               {"BumpOffsetU", 65536}, {"BumpOffsetV", 65536}, {"LightMap", 65536},
+               {"FireBuffer", 35840}, {"RingTable", 128000},  {"TunnelTable", 128000},
+               {"FaceList", 384},     {"Object0", 1152},      {"Object4", 1152},
+               {"BlackPalette", 1536}, {"GreyPalette", 1536}};
+  struct stat info;
+  for (const auto& file : files) {
+    ASSERT_EQ(stat((dir + "/" + file.name + ".bin").c_str(), &info), 0) << file.name;
+    EXPECT_EQ(info.st_size, file.bytes) << file.name;
+  }
+
+  // A path under a regular file cannot be a directory.
+  std::string err = RunProgram("--tables-out " + dir + "/Texture.bin/sub 2>&1", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(err.find("cannot create"), std::string::npos) << err;
+}

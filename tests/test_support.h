@@ -1,0 +1,50 @@
+// Helpers shared by the in-process tests: the intro's buffers, allocated once per test
+// program, state put back to program start, and an exit that returns control to the test.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "effects/effects_state.h"
+#include "palette/palette.h"
+#include "platform/platform_state.h"
+#include "render3d/render3d_state.h"
+#include "runtime/runtime.h"
+
+struct ProgramExited {
+  int status;
+};
+
+[[noreturn]] inline void ThrowProgramExited(int status) { throw ProgramExited{status}; }
+
+// Buffers allocated (once) and every subsystem back at its program-start values; the host is
+// headless at 70 Hz with the exit turned into a ProgramExited exception.
+inline void ResetIntroState() {
+  static bool allocated = false;
+  Host.options = HostOptions{};
+  Host.options.kind = HostKind::Headless;
+  ResetHost();
+  if (!allocated) {
+    AllocateBuffers();
+    BuildPalettes();
+    allocated = true;
+  }
+  ResetRuntimeState();
+  ResetPaletteState();
+  ResetEffectsState();
+  ResetRender3dState();
+  ExitProgramHandler = ThrowProgramExited;
+}
+
+// Runs a shell command and returns its standard output; the exit status goes to *status.
+inline std::string RunCommand(const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  int raw = pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
+}
