@@ -1,4 +1,58 @@
+// Projection and face order: the near-to-far sort of the 64 faces, the projection of the
+// vertices to the screen and to light-map coordinates, and DrawObject, which runs them and
+// hands the faces to the rasteriser.
+#include <cstring>
+
+#include "platform/numbers.h"
+#include "platform/platform.h"
 #include "render3d/render3d.h"
-void SortFaces() {}
-void ProjectVertices() {}
-void DrawObject() {}
+
+constexpr int16_t DepthEmpty = 0x7FFF;
+
+// One stable counting pass over the byte of the key at `shift`.
+static void SortPass(const DrawOrderEntry* from, DrawOrderEntry* to, int shift) {
+  std::memset(SortCounters, 0, 256 * sizeof(uint16_t));
+  for (int i = 0; i < ObjectFaces; i++) SortCounters[(from[i].key >> shift) & 0xFF]++;
+  uint16_t start = 0;
+  for (int bucket = 0; bucket < 256; bucket++) {
+    uint16_t count = SortCounters[bucket];
+    SortCounters[bucket] = start;
+    start = uint16_t(start + count);
+  }
+  for (int i = 0; i < ObjectFaces; i++) to[SortCounters[(from[i].key >> shift) & 0xFF]++] = from[i];
+}
+
+void SortFaces() {
+  for (int f = 0; f < ObjectFaces; f++) {
+    const Face& face = FaceList[f];
+    double sum = double(WorkingObject[face.a].z) + WorkingObject[face.b].z + WorkingObject[face.c].z;
+    // A key out of the 16-bit range becomes 0x8000, which sorts after every other key.
+    DrawOrder[f] = {uint16_t(RoundToInt16(10.0 * sum + 30000.0)), uint16_t(f)};
+  }
+  SortPass(DrawOrder, SortScratch, 0);
+  SortPass(SortScratch, DrawOrder, 8);
+}
+
+void ProjectVertices() {
+  const ProjectionWords& p = ProjectionParams;
+  for (int i = 0; i < ObjectVertices; i++) {
+    Vertex& vertex = WorkingObject[i];
+    double scale = double(p.focal) / (double(vertex.z) + p.focal + p.distance);
+    vertex.screenX = RoundToInt16(vertex.x * scale + p.centreX);
+    vertex.screenY = RoundToInt16(vertex.y * scale + p.centreY);
+    // A normal along the viewing axis lands on the light map's centre, its brightest point.
+    vertex.envU = uint8_t(RoundToInt16(vertex.nx) + 128);
+    vertex.envV = uint8_t(RoundToInt16(vertex.ny) + 128);
+  }
+}
+
+void DrawObject() {
+  if (ObjectVisible == 0) return;
+  SortFaces();
+  ProjectVertices();
+  for (int i = 0; i < ScreenBytes; i++) DepthBuffer[i] = DepthEmpty;
+  for (int i = 0; i < ObjectFaces; i++) {
+    const Face& face = FaceList[DrawOrder[i].face];
+    DrawTriangle(&WorkingObject[face.a], &WorkingObject[face.b], &WorkingObject[face.c]);
+  }
+}

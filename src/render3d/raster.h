@@ -1,0 +1,27 @@
+// The rasteriser's per-triangle edge state, shared by DrawTriangle (which sets it up) and
+// DrawSpans (which draws rows from it), and the 32-bit register arithmetic both use.
+#pragma once
+#include <cstdint>
+
+// The five values interpolated across a triangle.
+enum SpanValue { SpanDepth, SpanEnvU, SpanEnvV, SpanBumpU, SpanBumpV, SpanValueCount };
+
+constexpr int FixedShift16 = 16;  // 16.16 edges and edge values
+constexpr int FixedShift8 = 8;    // 8.8 gradients and running span values
+
+struct TriangleEdges {
+  int32_t rowOffset;                      // y * 320 of the current row
+  int32_t leftX16, rightX16;              // edge columns, 16.16
+  int32_t leftSlope16, rightSlope16;      // per row down
+  int32_t value16[SpanValueCount];        // values on the left edge, 16.16
+  int32_t valueSlope16[SpanValueCount];   // per row down
+  int32_t gradient8[SpanValueCount];      // per pixel to the right, 8.8, fixed per triangle
+};
+
+// Draws `rows` consecutive rows from the edge state, advancing the edges after each row.
+void DrawSpans(TriangleEdges& edges, int rows);
+
+// Arithmetic of 32-bit registers: sums and products wrap instead of overflowing.
+inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+inline int32_t Shl16(int32_t a) { return int32_t(uint32_t(a) << FixedShift16); }
