@@ -47,4 +47,5 @@ void ResetRuntimeState() {
   ClockMark = 0;
   FrameSteps = 0;
   StepCount = 0;
+  ResetTimelineState();
 }

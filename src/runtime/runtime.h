@@ -12,6 +12,11 @@ extern int32_t StepCount;    // time steps since the music started
 extern uint8_t* MusicWorkArea;
 extern const char SignOffText[];
 
+// The timeline's place in the scene table, written only by TimelineFrame.
+extern int TimelineScene;                // index of the running scene (scene n at n - 1)
+extern bool TimelineSetUpDone;           // the running scene's set-up has run
+extern const uint8_t* SavedTexture;      // CurrentTexture as the fire scene found it
+
 // One buffer of the start-up table.
 struct BufferSlot {
   const char* name;
@@ -33,6 +38,11 @@ bool WriteTables(const char* directory);
 void FrameStep();
 // The clock stage of FrameStep: whole time steps elapsed on the player's timer reading.
 void CountTimeSteps(int32_t timerTicks);
+// Plays the scenes, then Shutdown.
 [[noreturn]] void RunTimeline();
+// One frame of the show: the running scene's set-up when it starts, its drawing work,
+// FrameStep, the end-cue check. False once the last scene is over (Shutdown is the caller's).
+bool TimelineFrame();
+void ResetTimelineState();
 // Back to the values at program start (the buffers stay allocated).
 void ResetRuntimeState();

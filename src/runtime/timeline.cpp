@@ -1,18 +1,153 @@
-// Placeholder timeline until the scenes arrive: black frames until the last cue.
+// The timeline: plays the scene table one frame at a time. TimelineFrame runs a scene's set-up
+// when it starts, one frame of its drawing work, FrameStep, and the check of its end cue;
+// RunTimeline loops on it and ends the show. A host that drives frames itself (a browser's
+// animation callback) calls TimelineFrame directly.
+#include <cmath>
 #include <cstring>
 
+#include "data/texts.h"
+#include "effects/effects.h"
 #include "effects/effects_state.h"
 #include "music/music.h"
 #include "palette/palette.h"
+#include "platform/numbers.h"
 #include "platform/platform.h"
+#include "render3d/render3d.h"
 #include "runtime/runtime.h"
+#include "runtime/scene_table.h"
+
+int TimelineScene = 0;
+bool TimelineSetUpDone = false;
+const uint8_t* SavedTexture = nullptr;
+
+static const Palette* PaletteOf(int16_t name) {
+  switch (PaletteName(name)) {
+    case PaletteName::Black: return BlackPalette;
+    case PaletteName::Fire: return FirePalette;
+    case PaletteName::Blue: return BluePalette;
+    case PaletteName::Green: return GreenPalette;
+    case PaletteName::Grey: return GreyPalette;
+  }
+  return BlackPalette;
+}
+
+static void RunSetUpAction(const SetUpAction& action) {
+  switch (action.op) {
+    case SetUpOp::End: break;
+    case SetUpOp::Fade:
+      StartFade(PaletteOf(action.a), PaletteOf(action.b));
+      UploadPalette(CurrentPalette);  // the fade's source is on screen at once
+      break;
+    case SetUpOp::Periods:
+      RotationPeriods[0] = action.a;
+      RotationPeriods[1] = action.b;
+      RotationPeriods[2] = action.c;
+      BuildRotation();
+      BuildNormalRotation();
+      break;
+    case SetUpOp::Load: LoadObject(action.a); break;
+    case SetUpOp::MorphStored: StartMorph(ObjectStore[action.a], ObjectStore[action.b]); break;
+    case SetUpOp::MorphWorking: StartMorph(WorkingObject, ObjectStore[action.b]); break;
+    case SetUpOp::Show: ObjectVisible = 1; break;
+    case SetUpOp::Hide: ObjectVisible = 0; break;
+    case SetUpOp::Distance: ProjectionParams.distance = action.a; break;
+    case SetUpOp::Centre:
+      ProjectionParams.centreX = action.a;
+      ProjectionParams.centreY = action.b;
+      break;
+    case SetUpOp::CentreX: ProjectionParams.centreX = action.a; break;
+    case SetUpOp::Speeds:
+      ScrollSpeedU = int8_t(action.a);
+      ScrollSpeedV = int8_t(action.b);
+      break;
+    case SetUpOp::SpeedU: ScrollSpeedU = int8_t(action.a); break;
+    case SetUpOp::SpeedV: ScrollSpeedV = int8_t(action.a); break;
+    case SetUpOp::Table:
+      CurrentLookupTable = LookupName(action.a) == LookupName::Ring ? RingTable : TunnelTable;
+      break;
+    case SetUpOp::FireTexture:
+      SavedTexture = CurrentTexture;
+      CurrentTexture = FireBuffer;
+      break;
+    case SetUpOp::RestoreTexture: CurrentTexture = SavedTexture; break;
+    // On purpose: straight to the colour table; FrameStep's upload of CurrentPalette replaces
+    // it with the first frame, so the blue shows only until then.
+    case SetUpOp::UploadBlue: UploadPalette(BluePalette); break;
+  }
+}
+
+static double Steps() { return double(StepCount); }
+
+static void RunFrameAction(const FrameAction& action) {
+  switch (action.op) {
+    case FrameOp::End: break;
+    case FrameOp::Clear: std::memset(FrameBuffer, 0, ScreenBytes); break;
+    case FrameOp::WaveA: WarpParam1 = std::sin(Steps() / 256.0); break;
+    case FrameOp::WaveB: WarpParam1 = std::sin(Steps() / 128.0); break;
+    case FrameOp::WaveC: WarpParam2 = std::sin(Steps() / 160.0); break;
+    // Replaces ScrollU every frame, so FrameStep's advance of it has no lasting effect.
+    case FrameOp::ScrollPulse: ScrollU = uint8_t(RoundToInt16(64.0 * std::sin(Steps() / 16.0))); break;
+    case FrameOp::DoubleMorph:
+      for (uint32_t step = 0; step < FrameSteps; step++) MorphStep();
+      break;
+    case FrameOp::WarpPolar:
+      WarpPolar();
+      RenderWarp();
+      break;
+    case FrameOp::WarpWaves:
+      WarpWaves();
+      RenderWarp();
+      break;
+    case FrameOp::WarpElliptic:
+      WarpElliptic();
+      RenderWarp();
+      break;
+    case FrameOp::WarpDiagonal:
+      WarpDiagonal();
+      RenderWarp();
+      break;
+    case FrameOp::Lookup: RenderLookup(); break;
+    case FrameOp::LookupMirrored: RenderLookupMirrored(); break;
+    case FrameOp::SeedFire: SeedFire(); break;
+    case FrameOp::SpreadFire: SpreadFire(); break;
+    case FrameOp::Text: DrawText(IntroTexts[action.text], action.x, action.y, FrameBuffer); break;
+  }
+}
+
+static void RunAfterFrame(AfterFrame after, uint16_t position) {
+  if (after != AfterFrame::DistancePulse) return;
+  int row = position & 0xFF;
+  ProjectionParams.distance = int16_t(7500 - 256 * (row % 32));
+}
+
+bool TimelineFrame() {
+  if (TimelineScene >= SceneCount) return false;
+  const Scene& scene = SceneTable[TimelineScene];
+  if (!TimelineSetUpDone) {
+    for (const SetUpAction& action : scene.setUp) RunSetUpAction(action);
+    TimelineSetUpDone = true;
+  }
+  for (const FrameAction& action : scene.frame) RunFrameAction(action);
+  FrameStep();
+
+  uint16_t position = MusicGetPosition();
+  RunAfterFrame(scene.afterFrame, position);
+  // A scene always shows at least one frame, even when its cue has passed before it began.
+  if (int16_t(position) >= int16_t(scene.endCue)) {
+    TimelineScene++;
+    TimelineSetUpDone = false;
+  }
+  return TimelineScene < SceneCount;
+}
 
 void RunTimeline() {
-  StartFade(BluePalette, GreenPalette);
-  UploadPalette(CurrentPalette);
-  do {
-    std::memset(FrameBuffer, 0, ScreenBytes);
-    FrameStep();
-  } while (int16_t(MusicGetPosition()) < int16_t(0x2320));
+  while (TimelineFrame()) {
+  }
   Shutdown();
+}
+
+void ResetTimelineState() {
+  TimelineScene = 0;
+  TimelineSetUpDone = false;
+  SavedTexture = nullptr;
 }
