@@ -1,0 +1,20 @@
+// Checking an MXM image against the format's rules before anything in it is used: every offset,
+// count and position is tested against the image's size, and the packed rows of every pattern
+// the order table names are walked. Used by MusicLoad and by the tools.
+#pragma once
+#include <cstdint>
+
+struct ModuleProblem {
+  uint32_t offset;   // byte offset in the image where the problem is
+  char reason[124];  // one line, no trailing newline
+};
+static_assert(sizeof(ModuleProblem) == 128);
+
+// True when the image is a valid MXM module; otherwise false with the first problem found
+// (problem may be null).
+bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem);
+// Looks for every problem it can (a broken header stops the search, a broken pattern or
+// instrument stops only its own walk). Fills up to `capacity` entries and returns how many
+// problems were found, which may be more.
+int ListModuleProblems(const uint8_t* image, uint32_t bytes, ModuleProblem* problems,
+                       int capacity);
