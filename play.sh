@@ -2,6 +2,8 @@
 # Installs what is missing, builds and plays the intro. Arguments are passed to the program.
 set -euo pipefail
 cd "$(dirname "$0")"
+# --web: build the show for the browser and serve it (scripts/web-build.sh; --no-serve only builds).
+if [ "${1:-}" = "--web" ]; then shift; exec scripts/web-build.sh "$@"; fi
 . scripts/setup.sh
 plonk_install 'build*'
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

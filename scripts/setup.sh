@@ -8,10 +8,18 @@ plonk_packages() {
   done | tr -s ' \t\n' '\n' | sed '/^$/d' | sort -u
 }
 
+# Names that installed packages provide (nodejs from other sources provides npm, for instance).
+plonk_provided() {
+  dpkg-query -W -f='${Status}\t${Provides}\n' 2>/dev/null | grep '^install ok installed' |
+    cut -f2 | tr ',' '\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g' | sed '/^$/d' | sort -u
+}
+
 plonk_install() {
-  local missing=() pkg
+  local missing=() pkg provided
+  provided=$(plonk_provided)
   for pkg in $(plonk_packages "$1"); do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' &&
+       ! grep -qx -- "$pkg" <<<"$provided"; then
       missing+=("$pkg")
     fi
   done

@@ -13,6 +13,13 @@ void WindowClose();
 int64_t WindowTimerTicks();
 void WindowMarkMusicStart();
 
+// Web page (emscripten): frames go to the page's canvas, the clock follows the page's sound
+// output, keys come from the page (host_web_page.cpp holds the entry points the page calls).
+void WebWaitRetrace();
+int64_t WebTimerTicks();
+void WebMarkMusicStart();
+extern int32_t WebSoundRate;  // frames per second of the page's sound; set when the show starts
+
 // Frame outputs shared by the hosts.
 uint64_t FrameHash();  // FNV-1a 64 over video memory and the colour table levels
 void WriteFrameOutputs(int64_t frame);

@@ -60,8 +60,8 @@ void SetVideoMode(int mode) {
 void WaitRetrace() {
   switch (Host.options.kind) {
     case HostKind::Window: WindowWaitRetrace(); break;
-    case HostKind::Headless:
-    case HostKind::Web: HeadlessWaitRetrace(); break;
+    case HostKind::Headless: HeadlessWaitRetrace(); break;
+    case HostKind::Web: WebWaitRetrace(); break;
   }
 }
 
@@ -113,9 +113,11 @@ void HostMarkMusicStart() {
   Host.musicStarted = true;
   Host.timerTicks = 0;
   if (Host.options.kind == HostKind::Window) WindowMarkMusicStart();
+  if (Host.options.kind == HostKind::Web) WebMarkMusicStart();
 }
 
 int64_t HostTimerTicks() {
   if (Host.options.kind == HostKind::Window) return WindowTimerTicks();
+  if (Host.options.kind == HostKind::Web) return WebTimerTicks();
   return Host.timerTicks;
 }

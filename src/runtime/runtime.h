@@ -29,6 +29,11 @@ extern const BufferSlot BufferTable[BufferCount];
 void AllocateBuffers();
 // Runs the start-up sequence, then the timeline; ends through Shutdown.
 [[noreturn]] void StartIntro(const char* const* environment);
+// The start-up sequence in two halves, for hosts that drive the show themselves (the web page
+// prepares while the page loads and starts on a click): buffers and precalculation, then the
+// display mode and the music.
+void PrepareIntro();
+void StartShow(const char* const* environment);
 // The precalculation steps of the start-up sequence, from the palettes to the objects.
 void Precalculate();
 // Writes the precalculated tables as raw files into `directory`; false on any failure, which

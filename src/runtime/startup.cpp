@@ -26,10 +26,21 @@ void Precalculate() {
   BuildObjectStore();
 }
 
-void StartIntro(const char* const* environment) {
+void PrepareIntro() {
   std::fesetround(FE_TONEAREST);
   AllocateBuffers();
   Precalculate();
+}
+
+void StartShow(const char* const* environment) {
+  SetVideoMode(VideoModeGraphics);
+  uint16_t port = MusicInit(environment);
+  MusicLoad(MusicWorkArea, LongestTimerInterval, MusicModule, MusicModuleBytes, port);
+  MusicStart(0);
+}
+
+void StartIntro(const char* const* environment) {
+  PrepareIntro();
   if (Host.options.tablesOutDir) {
     if (!WriteTables(Host.options.tablesOutDir)) {
       std::fprintf(stderr, "plonkworthy: cannot write the tables into %s\n", Host.options.tablesOutDir);
@@ -37,9 +48,6 @@ void StartIntro(const char* const* environment) {
     }
     ExitProgram(0);
   }
-  SetVideoMode(VideoModeGraphics);
-  uint16_t port = MusicInit(environment);
-  MusicLoad(MusicWorkArea, LongestTimerInterval, MusicModule, MusicModuleBytes, port);
-  MusicStart(0);
+  StartShow(environment);
   RunTimeline();
 }

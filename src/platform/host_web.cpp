@@ -1,0 +1,51 @@
+// The web page host (emscripten): each frame goes to the page's canvas and the music clock
+// follows the sound the page has played. The page's entry points are in host_web_page.cpp.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host.h"
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+int32_t WebSoundRate = 0;
+static uint32_t FrameRgba[ScreenBytes];  // the presented frame, RGBA bytes as the canvas wants
+
+// The page's side: show a frame, and the number of sound frames heard since the music started.
+EM_JS(void, PageShowFrame, (const uint32_t* rgba), {
+  Module.plonkShowFrame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+});
+EM_JS(double, PageHeardFrames, (), { return Module.plonkHeardFrames(); });
+EM_JS(void, PageMusicStarted, (), { Module.plonkMusicStarted(); });
+
+static uint8_t ExpandLevel(uint8_t level) { return uint8_t((level << 2) | (level >> 4)); }
+
+void WebWaitRetrace() {
+  // The page presents at the end of the animation frame it is in: that is this frame's retrace.
+  uint32_t colours[256];
+  for (int i = 0; i < 256; i++) {
+    const uint8_t* rgb = &ColourTable.levels[i * 3];
+    colours[i] = uint32_t(ExpandLevel(rgb[0])) | uint32_t(ExpandLevel(rgb[1])) << 8 |
+                 uint32_t(ExpandLevel(rgb[2])) << 16 | 0xff000000u;
+  }
+  for (int i = 0; i < ScreenBytes; i++) FrameRgba[i] = colours[VgaMemory[i]];
+  PageShowFrame(FrameRgba);
+  Host.presentedFrames++;
+}
+
+int64_t WebTimerTicks() {
+  if (!Host.musicStarted || WebSoundRate <= 0) return 0;
+  double heard = PageHeardFrames();
+  if (!(heard > 0)) return 0;  // also NaN
+  return int64_t(heard) * TimerHz / WebSoundRate;
+}
+
+void WebMarkMusicStart() { PageMusicStarted(); }
+
+// The web build writes no PNG files: libpng is not part of it.
+bool WritePalettedPng(const char*, const uint8_t*, int, int, const uint8_t*) {
+  std::fputs("plonkworthy: this build writes no PNG frames\n", stderr);
+  std::exit(2);
+}

@@ -1,0 +1,7 @@
+// Builds for the desktop have no web page: the web host's services are never chosen there.
+#include "platform/host.h"
+
+void WebWaitRetrace() {}
+int64_t WebTimerTicks() { return 0; }
+void WebMarkMusicStart() {}
+int32_t WebSoundRate = 0;

@@ -1,0 +1,245 @@
+// The page around the show: the start overlay, the picture scaled to the window, keys and
+// fullscreen, the sound fed to the worklet, one frame of the show per animation frame, and the
+// text screen with the sign-off line at the end. The program itself is plonkworthy.js/.wasm.
+'use strict';
+
+(function () {
+  const SoundRate = 48000;   // frames per second asked of the sound output
+  const SoundAhead = 8192;   // music frames kept queued ahead of what has been played
+  const SoundChunk = 2048;   // frames per call into the program's mixer
+  const Width = 320, Height = 200;
+
+  // Set-1 scan codes of the keys a PC keyboard has, by KeyboardEvent.code.
+  const ScanCodes = (function () {
+    const codes = { Escape: 0x01, Minus: 0x0c, Equal: 0x0d, Backspace: 0x0e, Tab: 0x0f,
+      BracketLeft: 0x1a, BracketRight: 0x1b, Enter: 0x1c, ControlLeft: 0x1d, Semicolon: 0x27,
+      Quote: 0x28, Backquote: 0x29, ShiftLeft: 0x2a, Backslash: 0x2b, Comma: 0x33, Period: 0x34,
+      Slash: 0x35, ShiftRight: 0x36, AltLeft: 0x38, Space: 0x39, CapsLock: 0x3a,
+      ArrowUp: 0x48, ArrowLeft: 0x4b, ArrowRight: 0x4d, ArrowDown: 0x50 };
+    '1234567890'.split('').forEach((digit, i) => { codes['Digit' + digit] = 0x02 + i; });
+    const rows = [['QWERTYUIOP', 0x10], ['ASDFGHJKL', 0x1e], ['ZXCVBNM', 0x2c]];
+    rows.forEach(([letters, first]) => letters.split('').forEach((letter, i) => {
+      codes['Key' + letter] = first + i;
+    }));
+    for (let i = 1; i <= 10; i++) codes['F' + i] = 0x3a + i;
+    return codes;
+  })();
+
+  const screen = document.getElementById('screen');
+  const startBox = document.getElementById('start');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const consoleBox = document.getElementById('console');
+
+  // Three steps to the screen: the frame at 320x200, a whole-number enlargement with hard
+  // pixel edges at or just above the screen's size, and a smoothed last step to the exact size,
+  // so that every row and column of the frame is equally wide and nothing looks blurred.
+  const frameCanvas = document.createElement('canvas');
+  frameCanvas.width = Width;
+  frameCanvas.height = Height;
+  const frameContext = frameCanvas.getContext('2d');
+  const frameImage = frameContext.createImageData(Width, Height);
+  const largeCanvas = document.createElement('canvas');
+  const largeContext = largeCanvas.getContext('2d', { alpha: false });
+  const screenContext = screen.getContext('2d', { alpha: false });
+
+  const show = {
+    phase: 'loading',   // loading, ready, playing, ended, failed
+    frames: 0,          // frames shown
+    startedAt: 0,       // performance.now() at the first frame
+    lastFrameAt: 0,
+    signOff: '',
+    error: '',
+  };
+  let program = null;
+  let audio = null, soundNode = null;
+  let sentFrames = 0;           // music frames handed to the sound output since the music started
+  let report = { played: 0, queued: 0, starved: 0, contextFrame: 0 };
+  let heardFrames = 0;          // the clock: music frames heard, never going back
+  let clockOrigin = 0;          // without sound output: performance.now() at the music's start
+  const output = [];            // the program's standard output
+
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const cssWidth = Math.min(window.innerWidth, window.innerHeight * 4 / 3);
+    const width = Math.max(1, Math.round(cssWidth * ratio));
+    const height = Math.max(1, Math.round(cssWidth * 3 / 4 * ratio));
+    screen.style.width = width / ratio + 'px';
+    screen.style.height = height / ratio + 'px';
+    screen.width = width;
+    screen.height = height;
+    largeCanvas.width = Width * Math.ceil(width / Width);
+    largeCanvas.height = Height * Math.ceil(height / Height);
+    present();
+  }
+
+  function present() {
+    largeContext.imageSmoothingEnabled = false;
+    largeContext.drawImage(frameCanvas, 0, 0, largeCanvas.width, largeCanvas.height);
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = 'high';
+    screenContext.drawImage(largeCanvas, 0, 0, screen.width, screen.height);
+  }
+
+  // Music frames played so far: the worklet's last report, moved on by the audio clock since.
+  function playedFrames() {
+    if (!soundNode) return (performance.now() - clockOrigin) * SoundRate / 1000;
+    const now = Math.round(audio.currentTime * SoundRate);
+    return report.played + Math.min(Math.max(now - report.contextFrame, 0), report.queued);
+  }
+
+  function heard() {
+    let frames = playedFrames();
+    if (soundNode) frames -= (audio.outputLatency || audio.baseLatency || 0) * SoundRate;
+    heardFrames = Math.max(heardFrames, Math.floor(frames));
+    return heardFrames;
+  }
+
+  function feedSound() {
+    if (show.phase !== 'playing') return;
+    const played = playedFrames();
+    while (sentFrames - played < SoundAhead) program._WebRenderSound(SoundChunk);
+  }
+
+  function takeSound(samples) {
+    sentFrames += samples.length >> 1;
+    if (!soundNode) return;  // silent: the music still runs on the clock
+    const floats = new Float32Array(samples.length);
+    for (let i = 0; i < samples.length; i++) floats[i] = samples[i] / 32768;
+    soundNode.port.postMessage({ samples: floats }, [floats.buffer]);
+  }
+
+  function isExit(error) {
+    return show.phase === 'ended' || (error && error.name === 'ExitStatus');
+  }
+
+  function frame(now) {
+    if (show.phase !== 'playing') return;
+    feedSound();
+    try {
+      program._WebFrame();
+    } catch (error) {
+      if (!isExit(error)) fail(error);
+      return;
+    }
+    requestAnimationFrame(frame);
+  }
+
+  function end() {
+    if (show.phase === 'ended') return;
+    show.phase = 'ended';
+    if (soundNode) soundNode.port.postMessage({ stop: true });
+    if (audio) audio.close().catch(() => {});
+    show.signOff = new TextDecoder().decode(new Uint8Array(output));
+    consoleBox.textContent = show.signOff;
+    consoleBox.hidden = false;
+    screen.hidden = true;
+    fullscreenButton.hidden = true;
+  }
+
+  function fail(error) {
+    show.phase = 'failed';
+    show.error = String(error && error.message || error);
+    startBox.hidden = false;
+    startBox.className = 'failed';
+    startBox.removeAttribute('aria-busy');
+    startBox.textContent = 'cannot play: ' + show.error;
+    console.error(error);
+  }
+
+  async function openSound() {
+    try {
+      audio = new AudioContext({ sampleRate: SoundRate, latencyHint: 'interactive' });
+      await audio.audioWorklet.addModule('sound_worklet.js');
+      soundNode = new AudioWorkletNode(audio, 'plonk-sound',
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+      soundNode.port.onmessage = (event) => { report = event.data; feedSound(); };
+      soundNode.connect(audio.destination);
+      await audio.resume();
+    } catch (error) {
+      console.warn('plonkworthy: playing without sound:', error);
+      if (audio) audio.close().catch(() => {});
+      audio = null;
+      soundNode = null;
+    }
+  }
+
+  async function start() {
+    if (show.phase !== 'ready') return;
+    show.phase = 'starting';
+    startBox.hidden = true;
+    await openSound();
+    show.phase = 'playing';
+    try {
+      program._WebStart(SoundRate);
+    } catch (error) {
+      if (!isExit(error)) fail(error);
+      return;
+    }
+    requestAnimationFrame(frame);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    document.documentElement.requestFullscreen().then(() => {
+      // Let Escape reach the show in fullscreen too (holding it still leaves fullscreen).
+      if (navigator.keyboard && navigator.keyboard.lock) {
+        navigator.keyboard.lock(['Escape']).catch(() => {});
+      }
+    }).catch(() => {});
+  }
+
+  function keyEvent(event, released) {
+    const code = ScanCodes[event.code];
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (program && code && show.phase !== 'ended') program._WebKey(released ? code | 0x80 : code);
+    if (!released && plain && !event.repeat) {
+      if (event.code === 'KeyF' && show.phase !== 'ended') toggleFullscreen();
+      if ((event.code === 'Enter' || event.code === 'Space') && show.phase === 'ready') start();
+    }
+    if (plain && (event.code === 'Escape' || event.code === 'KeyF')) event.preventDefault();
+  }
+
+  window.addEventListener('keydown', (event) => keyEvent(event, false));
+  window.addEventListener('keyup', (event) => keyEvent(event, true));
+  window.addEventListener('resize', layout);
+  startBox.addEventListener('click', start);
+  fullscreenButton.addEventListener('click', () => { fullscreenButton.blur(); toggleFullscreen(); });
+  layout();
+
+  PlonkworthyModule({
+    plonkShowFrame(rgba) {
+      frameImage.data.set(rgba);
+      frameContext.putImageData(frameImage, 0, 0);
+      present();
+      const now = performance.now();
+      if (show.frames === 0) show.startedAt = now;
+      show.lastFrameAt = now;
+      show.frames++;
+    },
+    plonkHeardFrames: heard,
+    plonkMusicStarted() {
+      sentFrames = 0;
+      heardFrames = 0;
+      clockOrigin = performance.now();
+    },
+    plonkTakeSound: takeSound,
+    stdout(byte) { if (byte !== null) output.push(byte); },
+    onExit: end,
+  }).then((instance) => {
+    program = instance;
+    program._WebPrepare();
+    show.phase = 'ready';
+    startBox.removeAttribute('aria-busy');
+    startBox.textContent = 'click to start';
+  }, fail);
+
+  // For tests and the curious: the show's state.
+  window.plonkworthy = {
+    get state() {
+      return Object.assign({ audio: audio ? audio.state : 'none', heardFrames }, show);
+    },
+  };
+})();
