@@ -23,3 +23,7 @@ target_link_options(plonkworthy_page PRIVATE ${PLONK_WEB_MEMORY} -sENVIRONMENT=w
 foreach(file index.html show.css show.js sound_worklet.js)
   configure_file(${PLONK_WEB_DIR}/${file} ${CMAKE_BINARY_DIR}/page/${file} COPYONLY)
 endforeach()
+
+# size_t is 32 bits wide in WebAssembly: sizes computed in 64 bits and used as sizes would warn
+# here only, where the desktop build that the code is written and checked with cannot see it.
+target_compile_options(plonk_core PRIVATE -Wno-shorten-64-to-32)
