@@ -48,7 +48,7 @@ constexpr uint8_t FlagDeltaCoded = 0x04;
 constexpr uint32_t InsSampleCount = 0x00;     // u32
 constexpr uint32_t InsKeyMap = 0x04;          // 96 x u8, sample index for notes 1..96
 constexpr uint32_t InsFadeOut = 0x64;         // u16
-constexpr uint32_t InsVibratoWaveform = 0x66; // u8: 0 sine, 1 and 3 saw (opposite), 2 square
+constexpr uint32_t InsVibratoWaveform = 0x66; // u8: Vibrato* below
 constexpr uint32_t InsVibratoSweep = 0x67;
 constexpr uint32_t InsVibratoDepth = 0x68;
 constexpr uint32_t InsVibratoRate = 0x69;
@@ -56,6 +56,17 @@ constexpr uint32_t InsVolumeEnvelope = 0x6A;  // envelope block, see below
 constexpr uint32_t InsPanningEnvelope = 0x9E;
 constexpr uint32_t InsReserved = 0xD2;        // 46 zero bytes
 constexpr uint32_t InsSamples = 0x100;        // the sample records follow
+
+// Auto-vibrato waveforms. The numbering is that of the vibrato effect's waveforms (E4x), not
+// XM's instrument field (0 sine, 1 square, 2 ramp down, 3 ramp up): conversions map between them.
+constexpr uint8_t VibratoSine = 0;
+constexpr uint8_t VibratoRampDown = 1;
+constexpr uint8_t VibratoSquare = 2;
+constexpr uint8_t VibratoRampUp = 3;
+
+// A module converted from XM carries these period bounds (the built-in module's values).
+constexpr uint32_t XmMinimumPeriod = 107;
+constexpr uint32_t XmMaximumPeriod = 438272;
 
 // Envelope block: last point (0: none), sustain point (255: none), loop start, loop end
 // (255: no loop), then 12 points of (u16 ticks to the next point, u16 value 0..64).

@@ -69,6 +69,13 @@ struct ModuleModel {
   }
 };
 
+// What a conversion between XM and MXM could not carry over exactly (losses: refused unless
+// the caller accepts them) and what it changed without changing the sound (notes).
+struct ConversionLog {
+  std::vector<std::string> losses;
+  std::vector<std::string> notes;
+};
+
 // Lays the module out as header, each instrument record followed by its sample records, the
 // patterns in pattern order, then the sample data block (8-bit samples, then 16-bit ones, in
 // instrument order), with no gaps. Samples are delta-coded when flags has FlagDeltaCoded.

@@ -1,0 +1,357 @@
+// ReadXm and ImportXm: an .xm file (header, packed patterns, instruments with their envelopes
+// and delta-coded samples) into an MXM module. Every read is checked against the file's size.
+#include <cstdio>
+#include <cstring>
+
+#include "music/xm_reader.h"
+
+namespace mxm {
+namespace {
+
+std::string Format(const char* format, long a = 0, long b = 0, long c = 0, long d = 0) {
+  char text[240];
+  std::snprintf(text, sizeof text, format, a, b, c, d);
+  return text;
+}
+
+struct Cursor {
+  const uint8_t* data;
+  size_t size;
+  bool Has(size_t at, size_t bytes) const { return at <= size && bytes <= size - at; }
+  uint32_t U8(size_t at) const { return data[at]; }
+  uint32_t U16(size_t at) const { return Read16(data + at); }
+  uint32_t U32(size_t at) const { return Read32(data + at); }
+};
+
+// XM's instrument vibrato waveforms are sine, square, ramp down, ramp up.
+const uint8_t VibratoFromXm[4] = {VibratoSine, VibratoSquare, VibratoRampDown, VibratoRampUp};
+
+// Envelope fields of an instrument's extended header, at the given offsets.
+void ReadEnvelope(const Cursor& in, size_t points, uint32_t count, uint32_t sustain,
+                  uint32_t loopStart, uint32_t loopEnd, uint32_t type, uint16_t neutral,
+                  const std::string& where, Envelope& envelope, ConversionLog& log) {
+  envelope = Envelope();
+  envelope.value[0] = neutral;
+  envelope.loopStart = uint8_t(loopStart);
+  bool on = type & 1;
+  envelope.sustainPoint = type & 2 ? uint8_t(sustain) : EnvNone;
+  envelope.loopEnd = type & 4 ? uint8_t(loopEnd) : EnvNone;
+  if (!on) return;
+  if (count == 0) {
+    log.losses.push_back(where + ": an envelope switched on with no points is left off");
+    return;
+  }
+  if (count > uint32_t(EnvelopePoints)) {
+    log.losses.push_back(where + Format(": %ld envelope points, only the first 12 are kept", count));
+    count = EnvelopePoints;
+  }
+  uint32_t x[EnvelopePoints], y[EnvelopePoints];
+  for (uint32_t i = 0; i < count; i++) {
+    x[i] = in.U16(points + 4 * i);
+    y[i] = in.U16(points + 4 * i + 2);
+    if (y[i] > 64) {
+      log.losses.push_back(where + Format(": envelope value %ld taken as 64", y[i]));
+      y[i] = 64;
+    }
+  }
+  if (x[0] != 0) {
+    log.losses.push_back(where + ": the envelope's first point is not at tick 0; it is moved there");
+    x[0] = 0;
+  }
+  for (uint32_t i = 1; i < count; i++)
+    if (x[i] <= x[i - 1]) {
+      log.losses.push_back(where + ": envelope points out of order; the envelope ends before them");
+      count = i;
+      break;
+    }
+  if (count == 1) {
+    // One point holds its value: two points with the same value say that in MXM.
+    x[1] = 1;
+    y[1] = y[0];
+    count = 2;
+  }
+  envelope.lastPoint = uint8_t(count - 1);
+  for (uint32_t i = 0; i < count; i++) {
+    envelope.ticks[i] = uint16_t(i + 1 < count ? x[i + 1] - x[i] : 0);
+    envelope.value[i] = uint16_t(y[i]);
+  }
+  if (envelope.sustainPoint != EnvNone && envelope.sustainPoint > envelope.lastPoint) {
+    // A sustain point past the last point is never reached: FastTracker II plays the envelope
+    // without a sustain.
+    log.notes.push_back(where + ": sustain point past the last point is dropped");
+    envelope.sustainPoint = EnvNone;
+  }
+  if (envelope.loopEnd != EnvNone &&
+      (envelope.loopEnd > envelope.lastPoint || envelope.loopStart > envelope.loopEnd)) {
+    log.losses.push_back(where + ": an envelope loop outside the points is dropped");
+    envelope.loopEnd = EnvNone;
+  }
+}
+
+bool ReadPatternData(const Cursor& in, size_t at, size_t bytes, uint32_t channels,
+                     unsigned number, PatternModel& pattern, ConversionLog& log, std::string& error) {
+  size_t end = at + bytes, p = at;
+  if (bytes == 0) return true;  // a pattern of empty rows
+  for (uint32_t row = 0; row < pattern.rows; row++)
+    for (uint32_t channel = 0; channel < channels; channel++) {
+      if (p >= end) {
+        error = Format("pattern %ld's packed data ends in row %ld", number, row);
+        return false;
+      }
+      uint8_t cell[5] = {};
+      uint32_t head = in.U8(p);
+      if (head & 0x80) {
+        p++;
+        for (int i = 0; i < 5; i++)
+          if (head & (1u << i)) {
+            if (p >= end) {
+              error = Format("pattern %ld's packed data ends in row %ld", number, row);
+              return false;
+            }
+            cell[i] = uint8_t(in.U8(p++));
+          }
+      } else {
+        if (p + 5 > end) {
+          error = Format("pattern %ld's packed data ends in row %ld", number, row);
+          return false;
+        }
+        for (int i = 0; i < 5; i++) cell[i] = uint8_t(in.U8(p++));
+      }
+      EventModel event;
+      event.row = row;
+      event.channel = uint8_t(channel);
+      event.note = cell[0];
+      event.instrument = cell[1];
+      event.volume = cell[2];
+      if (event.note > NoteKeyOff) {
+        log.losses.push_back(Format("pattern %ld row %ld channel %ld: note value %ld is dropped",
+                                    number, row, channel, event.note));
+        event.note = 0;
+      }
+      if (event.note || event.instrument) event.fields |= EventNoteInstrument;
+      if (event.volume) event.fields |= EventVolume;
+      if (cell[3] || cell[4]) {
+        if (cell[3] > 0x23) {
+          log.losses.push_back(Format("pattern %ld row %ld channel %ld: effect type %ld is not XM's; dropped",
+                                      number, row, channel, cell[3]));
+        } else {
+          event.fields |= EventEffect;
+          if (cell[3] == 0x0E) {
+            event.effect = uint8_t(ExtendedEffectBase + (cell[4] >> 4));
+            event.parameter = uint8_t(cell[4] & 15);
+          } else {
+            event.effect = cell[3];
+            event.parameter = cell[4];
+          }
+        }
+      }
+      if (event.fields) pattern.events.push_back(event);
+    }
+  if (p != end) log.notes.push_back(Format("pattern %ld: %ld bytes after its last row are ignored", number, long(end - p)));
+  return true;
+}
+
+}  // namespace
+
+bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog& log,
+            std::string& error) {
+  Cursor in{data, size};
+  module = ModuleModel();
+  module.minimumPeriod = XmMinimumPeriod;
+  module.maximumPeriod = XmMaximumPeriod;
+  module.flags = FlagDeltaCoded;
+  auto fail = [&](const std::string& reason) {
+    error = reason;
+    return false;
+  };
+  if (!in.Has(0, 80)) return fail("too short for an XM header");
+  static const char Id[] = "extended module: ";
+  for (int i = 0; i < 17; i++)
+    if ((data[i] | 0x20) != (Id[i] | 0x20)) return fail("not an XM file (no \"Extended Module: \" at its start)");
+  uint32_t version = in.U16(58);
+  if (version != 0x0104) return fail(Format("XM version 0x%04lx is not read (only 0x0104)", version));
+  uint32_t headerSize = in.U32(60);
+  if (headerSize < 20 || !in.Has(60, headerSize)) return fail("the XM header's size runs past the file");
+  uint32_t songLength = in.U16(64), restart = in.U16(66), channels = in.U16(68);
+  uint32_t patternCount = in.U16(70), instrumentCount = in.U16(72), flags = in.U16(74);
+  uint32_t speed = in.U16(76), tempo = in.U16(78);
+  if (songLength == 0 || songLength > 256) return fail(Format("song length %ld is not 1..256", songLength));
+  if (channels == 0 || channels > uint32_t(MaxChannels))
+    return fail(Format("%ld channels: MXM holds 1 to 32", channels));
+  if (patternCount > 256) return fail(Format("%ld patterns: at most 256", patternCount));
+  if (instrumentCount > 128) return fail(Format("%ld instruments: at most 128", instrumentCount));
+  if (speed == 0 || speed > 255 || tempo == 0 || tempo > 255)
+    return fail(Format("initial speed %ld / tempo %ld out of range", speed, tempo));
+  module.channels = channels;
+  module.speed = uint8_t(speed);
+  module.tempo = uint8_t(tempo);
+  if (flags & 1) module.flags |= FlagLinearFrequencies;
+  uint32_t orderBytes = headerSize - 20 < 256 ? headerSize - 20 : 256;
+  if (songLength > orderBytes) return fail("the order table is shorter than the song length");
+  module.orders.assign(data + 80, data + 80 + songLength);
+  if (restart >= songLength) {
+    log.losses.push_back(Format("restart position %ld is past the song's %ld orders; 0 is used", restart, songLength));
+    restart = 0;
+  }
+  module.restartOrder = restart;
+  log.notes.push_back("module, instrument and sample names are not kept");
+
+  size_t at = 60 + size_t(headerSize);
+  module.patterns.resize(patternCount);
+  for (uint32_t n = 0; n < patternCount; n++) {
+    if (!in.Has(at, 9)) return fail(Format("pattern %ld's header runs past the file", n));
+    uint32_t length = in.U32(at);
+    uint32_t rows = in.U16(at + 5), bytes = in.U16(at + 7);
+    if (length < 9 || !in.Has(at, length)) return fail(Format("pattern %ld's header length %ld is wrong", n, length));
+    if (in.U8(at + 4) != 0) return fail(Format("pattern %ld uses packing type %ld", n, in.U8(at + 4)));
+    if (rows == 0 || rows > 256) return fail(Format("pattern %ld has %ld rows (1..256)", n, rows));
+    at += length;
+    if (!in.Has(at, bytes)) return fail(Format("pattern %ld's data runs past the file", n));
+    module.patterns[n].rows = rows;
+    if (!ReadPatternData(in, at, bytes, channels, n, module.patterns[n], log, error)) return false;
+    at += bytes;
+  }
+  // Orders past the stored patterns play an empty 64-row pattern in FastTracker II.
+  uint32_t highest = 0;
+  for (uint8_t order : module.orders) highest = order > highest ? order : highest;
+  if (highest >= module.patterns.size()) {
+    log.notes.push_back(Format("orders name patterns up to %ld; empty 64-row patterns are added", highest));
+    module.patterns.resize(highest + 1);
+  }
+
+  module.instruments.resize(instrumentCount);
+  for (uint32_t i = 0; i < instrumentCount; i++) {
+    InstrumentModel& instrument = module.instruments[i];
+    std::string where = Format("instrument %ld", i + 1);
+    instrument.volumeEnvelope.value[0] = 64;
+    instrument.panningEnvelope.value[0] = 32;
+    if (!in.Has(at, 29)) return fail(where + "'s header runs past the file");
+    uint32_t length = in.U32(at), samples = in.U16(at + 27);
+    if (length < 29 || !in.Has(at, length)) return fail(where + Format("'s header size %ld is wrong", length));
+    if (samples > 255) return fail(where + Format(" has %ld samples", samples));
+    if (samples == 0) {
+      at += length;
+      continue;
+    }
+    // Fields of the extended header that the header's size leaves out read as zero.
+    uint8_t extra[214] = {};
+    size_t available = length - 29 < sizeof extra ? length - 29 : sizeof extra;
+    std::memcpy(extra, data + at + 29, available);
+    Cursor x{extra, sizeof extra};
+    std::memcpy(instrument.keyMap, extra + 4, 96);
+    ReadEnvelope(x, 100, x.U8(196), x.U8(198), x.U8(199), x.U8(200), x.U8(204), 64,
+                 where + " volume envelope", instrument.volumeEnvelope, log);
+    ReadEnvelope(x, 148, x.U8(197), x.U8(201), x.U8(202), x.U8(203), x.U8(205), 32,
+                 where + " panning envelope", instrument.panningEnvelope, log);
+    uint32_t vibrato = x.U8(206);
+    if (vibrato > 3) {
+      log.losses.push_back(where + Format(": vibrato type %ld read as sine", vibrato));
+      vibrato = 0;
+    }
+    instrument.vibratoWaveform = VibratoFromXm[vibrato];
+    instrument.vibratoSweep = uint8_t(x.U8(207));
+    instrument.vibratoDepth = uint8_t(x.U8(208));
+    instrument.vibratoRate = uint8_t(x.U8(209));
+    instrument.fadeOut = uint16_t(x.U16(210));
+    at += length;
+
+    struct Header {
+      uint32_t length, loopStart, loopLength, type;
+    };
+    std::vector<Header> headers(samples);
+    instrument.samples.resize(samples);
+    for (uint32_t s = 0; s < samples; s++) {
+      if (!in.Has(at, 40)) return fail(where + Format(" sample %ld's header runs past the file", s));
+      Header& h = headers[s];
+      SampleModel& sample = instrument.samples[s];
+      h = {in.U32(at), in.U32(at + 4), in.U32(at + 8), in.U8(at + 14)};
+      uint32_t volume = in.U8(at + 12);
+      int finetune = int8_t(in.U8(at + 13)), relativeNote = int8_t(in.U8(at + 16));
+      if (in.U8(at + 17) == 0xAD) return fail(where + Format(" sample %ld is ADPCM-packed", s));
+      if (volume > 64) {
+        log.losses.push_back(where + Format(" sample %ld: volume %ld taken as 64", s, volume));
+        volume = 64;
+      }
+      sample.volume = uint8_t(volume);
+      sample.panning = uint8_t(in.U8(at + 15));
+      int pitch = relativeNote * 256 + finetune * 2;
+      if (pitch < -32768) {
+        log.losses.push_back(where + Format(" sample %ld: relative pitch below the lowest MXM holds", s));
+        pitch = -32768;
+      }
+      sample.relativePitch = int16_t(pitch);
+      sample.sixteenBit = h.type & 0x10;
+      at += 40;  // FastTracker II reads 40-byte sample headers whatever the size field says
+    }
+    for (uint32_t s = 0; s < samples; s++) {
+      Header& h = headers[s];
+      SampleModel& sample = instrument.samples[s];
+      std::string what = where + Format(" sample %ld", s);
+      uint32_t step = sample.sixteenBit ? 2 : 1;
+      uint32_t bytes = h.length;
+      if (!in.Has(at, bytes)) {
+        log.losses.push_back(what + ": its data runs past the end of the file; cut short");
+        bytes = uint32_t(size - at);
+      }
+      uint32_t count = bytes / step;
+      sample.values.resize(count);
+      int32_t sum = 0;
+      for (uint32_t v = 0; v < count; v++) {
+        if (sample.sixteenBit) {
+          sum = int16_t(sum + int32_t(in.U16(at + 2 * v)));
+        } else {
+          sum = int8_t(sum + int32_t(in.U8(at + v)));
+        }
+        sample.values[v] = int16_t(sum);
+      }
+      at += bytes;
+      uint32_t loopType = h.type & 3;
+      uint32_t loopStart = h.loopStart / step, loopLength = h.loopLength / step;
+      if (loopType == 3) {
+        log.losses.push_back(what + ": loop type 3 read as ping-pong");
+        loopType = 2;
+      }
+      if (loopType && loopLength > 0 && count > 0) {
+        if (loopStart >= count) {
+          log.losses.push_back(what + ": loop starts past the sample's end; the loop is dropped");
+        } else {
+          if (loopLength > count - loopStart) {
+            log.losses.push_back(what + ": loop runs past the sample's end; it ends there");
+            loopLength = count - loopStart;
+          }
+          if (loopStart + loopLength < count) {
+            log.losses.push_back(what + Format(": %ld values after the loop's end are dropped",
+                                               count - loopStart - loopLength));
+            sample.values.resize(loopStart + loopLength);
+          }
+          sample.looped = true;
+          sample.pingPong = loopType == 2;
+          sample.loopStartValue = loopStart;
+        }
+      }
+      if (sample.values.empty()) {
+        // An empty sample plays nothing; one silent value does the same and MXM can hold it.
+        log.notes.push_back(what + " is empty; it becomes one silent value");
+        sample.values.assign(1, 0);
+        sample.looped = false;
+        sample.pingPong = false;
+        sample.loopStartValue = 0;
+      }
+    }
+  }
+  return true;
+}
+
+bool ImportXm(const uint8_t* data, size_t size, bool lossy, std::vector<uint8_t>& image,
+              ConversionLog& log, std::string& error) {
+  ModuleModel module;
+  if (!ReadXm(data, size, module, log, error)) return false;
+  if (!lossy && !log.losses.empty()) {
+    error = "MXM cannot hold it exactly: " + log.losses.front() +
+            (log.losses.size() > 1 ? Format(" (and %ld more)", long(log.losses.size() - 1)) : "");
+    return false;
+  }
+  return WriteMxm(module, image, error);
+}
+
+}  // namespace mxm

@@ -1,0 +1,33 @@
+// The XM reader and writer: FastTracker II extended modules (format version 0x0104) to MXM
+// images and back, for the tools, the tests and --module. Whatever one format cannot hold of
+// the other is named in a ConversionLog.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "music/mxm_model.h"
+
+namespace mxm {
+
+// Reads an .xm file into a module. What MXM cannot hold exactly goes to log.losses (the module
+// then holds the nearest it can); a broken file, or one MXM cannot carry at all, returns false.
+bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog& log,
+            std::string& error);
+
+// .xm file to MXM image; with losses and !lossy, refuses naming the first of them.
+bool ImportXm(const uint8_t* data, size_t size, bool lossy, std::vector<uint8_t>& image,
+              ConversionLog& log, std::string& error);
+
+// Writes a module as an .xm file. What XM cannot hold goes to log.losses (and is left out or
+// brought to the nearest value XM has); returns false only for what cannot be written at all.
+bool WriteXm(const ModuleModel& module, std::vector<uint8_t>& xm, ConversionLog& log,
+             std::string& error);
+
+// MXM image to .xm file. Without `lossy` it refuses any loss, and also an image that would
+// not import back to the same bytes (one not laid out as WriteMxm lays images out).
+bool ExportXm(const uint8_t* image, size_t size, bool lossy, std::vector<uint8_t>& xm,
+              ConversionLog& log, std::string& error);
+
+}  // namespace mxm

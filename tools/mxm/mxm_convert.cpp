@@ -1,0 +1,50 @@
+// mxm import and mxm export: XM to MXM and back, refusing losses unless --lossy.
+#include <cstdio>
+
+#include "music/module_file.h"
+#include "music/xm_reader.h"
+#include "mxm_tool.h"
+
+static void Warn(const mxm::ConversionLog& log) {
+  for (const std::string& loss : log.losses) std::fprintf(stderr, "mxm: warning: %s\n", loss.c_str());
+}
+
+int RunImport(const ToolOptions& options) {
+  std::vector<uint8_t> xm, image;
+  std::string error;
+  const char* in = options.files[0].c_str();
+  const char* out = options.files[1].c_str();
+  if (!mxm::ReadWholeFile(in, xm, error)) return Complain(error), 1;
+  if (!mxm::IsXmData(xm)) return Complain(std::string(in) + ": not an XM module"), 1;
+  mxm::ConversionLog log;
+  if (!mxm::ImportXm(xm.data(), xm.size(), options.lossy, image, log, error)) {
+    Complain(std::string(in) + ": " + error);
+    if (!log.losses.empty() && !options.lossy)
+      std::fprintf(stderr, "mxm: %zu item(s) cannot be carried over; --lossy drops them\n",
+                   log.losses.size());
+    return 1;
+  }
+  Warn(log);
+  if (!mxm::WriteFileAtomically(out, image.data(), image.size(), error)) return Complain(error), 1;
+  return 0;
+}
+
+int RunExport(const ToolOptions& options) {
+  std::vector<uint8_t> image, xm;
+  std::string error;
+  const char* in = options.files[0].c_str();
+  const char* out = options.files[1].c_str();
+  if (!mxm::ReadWholeFile(in, image, error)) return Complain(error), 1;
+  if (!mxm::IsMxmData(image)) return Complain(std::string(in) + ": not an MXM module"), 1;
+  mxm::ConversionLog log;
+  if (!mxm::ExportXm(image.data(), image.size(), options.lossy, xm, log, error)) {
+    Complain(std::string(in) + ": " + error);
+    if (!log.losses.empty() && !options.lossy)
+      std::fprintf(stderr, "mxm: %zu item(s) cannot be carried over; --lossy drops them\n",
+                   log.losses.size());
+    return 1;
+  }
+  Warn(log);
+  if (!mxm::WriteFileAtomically(out, xm.data(), xm.size(), error)) return Complain(error), 1;
+  return 0;
+}
