@@ -4,7 +4,7 @@
 'use strict';
 
 (function () {
-  const SoundRate = 48000;   // frames per second asked of the sound output
+  const WantedRate = 48000;  // frames per second asked of the sound output
   const SoundAhead = 8192;   // music frames kept queued ahead of what has been played
   const SoundChunk = 2048;   // frames per call into the program's mixer
   const Width = 320, Height = 200;
@@ -52,6 +52,7 @@
   };
   let program = null;
   let audio = null, soundNode = null;
+  let soundRate = WantedRate;   // what the sound output runs at
   let sentFrames = 0;           // music frames handed to the sound output since the music started
   let report = { played: 0, queued: 0, starved: 0, contextFrame: 0 };
   let heardFrames = 0;          // the clock: music frames heard, never going back
@@ -82,14 +83,14 @@
 
   // Music frames played so far: the worklet's last report, moved on by the audio clock since.
   function playedFrames() {
-    if (!soundNode) return (performance.now() - clockOrigin) * SoundRate / 1000;
-    const now = Math.round(audio.currentTime * SoundRate);
+    if (!soundNode) return (performance.now() - clockOrigin) * soundRate / 1000;
+    const now = Math.round(audio.currentTime * soundRate);
     return report.played + Math.min(Math.max(now - report.contextFrame, 0), report.queued);
   }
 
   function heard() {
     let frames = playedFrames();
-    if (soundNode) frames -= (audio.outputLatency || audio.baseLatency || 0) * SoundRate;
+    if (soundNode) frames -= (audio.outputLatency || audio.baseLatency || 0) * soundRate;
     heardFrames = Math.max(heardFrames, Math.floor(frames));
     return heardFrames;
   }
@@ -148,7 +149,12 @@
 
   async function openSound() {
     try {
-      audio = new AudioContext({ sampleRate: SoundRate, latencyHint: 'interactive' });
+      try {
+        audio = new AudioContext({ sampleRate: WantedRate, latencyHint: 'interactive' });
+      } catch (error) {
+        audio = new AudioContext({ latencyHint: 'interactive' });  // the device's own rate
+      }
+      soundRate = audio.sampleRate;
       await audio.audioWorklet.addModule('sound_worklet.js');
       soundNode = new AudioWorkletNode(audio, 'plonk-sound',
         { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
@@ -160,6 +166,7 @@
       if (audio) audio.close().catch(() => {});
       audio = null;
       soundNode = null;
+      soundRate = WantedRate;
     }
   }
 
@@ -167,10 +174,11 @@
     if (show.phase !== 'ready') return;
     show.phase = 'starting';
     startBox.hidden = true;
+    fullscreenButton.classList.add('resting');
     await openSound();
     show.phase = 'playing';
     try {
-      program._WebStart(SoundRate);
+      program._WebStart(soundRate);
     } catch (error) {
       if (!isExit(error)) fail(error);
       return;
@@ -205,6 +213,15 @@
   window.addEventListener('keydown', (event) => keyEvent(event, false));
   window.addEventListener('keyup', (event) => keyEvent(event, true));
   window.addEventListener('resize', layout);
+  // The fullscreen button shows while the pointer moves and fades out when it rests.
+  let restTimer = 0;
+  window.addEventListener('pointermove', () => {
+    fullscreenButton.classList.remove('resting');
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => {
+      if (show.phase === 'playing') fullscreenButton.classList.add('resting');
+    }, 2500);
+  });
   startBox.addEventListener('click', start);
   fullscreenButton.addEventListener('click', () => { fullscreenButton.blur(); toggleFullscreen(); });
   layout();
