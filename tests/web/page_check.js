@@ -91,6 +91,21 @@ async function main() {
     check(Math.abs(size[0] * 3 - size[1] * 4) <= 4 && size[0] === 1024, 'the picture fills the window at 4:3',
       `${size[0]}x${size[1]}`);
 
+    // F and the button toggle fullscreen.
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 }).catch(() => {});
+    const byKey = await fullscreen();
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 }).catch(() => {});
+    check(byKey && !(await fullscreen()), 'the F key enters and leaves fullscreen');
+    await page.mouse.move(10, 10);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 }).catch(() => {});
+    check(await fullscreen(), 'the fullscreen button enters fullscreen');
+    await page.evaluate(() => document.exitFullscreen().catch(() => {}));
+    await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 }).catch(() => {});
+
     // Escape held until the show has seen it, as a key on the machine would be.
     await page.keyboard.down('Escape');
     await page.waitForFunction(() => window.plonkworthy.state.phase === 'ended', null, { timeout: 10000 });
