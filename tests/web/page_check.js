@@ -115,6 +115,17 @@ async function main() {
     check(await page.isVisible('#console') && !(await page.isVisible('#screen')),
       'the page then shows the text screen');
     check((await page.textContent('#console')) === SignOff, 'the text screen holds exactly the sign-off line');
+    // Without sound (?mute) the show runs on the page's own clock.
+    await page.goto(url + '?mute');
+    await page.waitForFunction(() => window.plonkworthy.state.phase === 'ready', null, { timeout: 30000 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.plonkworthy.state.frames > 10, null, { timeout: 20000 });
+    const mutedFirst = await state(page);
+    await page.waitForTimeout(1000);
+    const mutedLater = await state(page);
+    check(mutedFirst.audio === 'none' && mutedLater.heardFrames > mutedFirst.heardFrames + 24000,
+      'muted, the show runs on the page clock', `${mutedFirst.heardFrames} -> ${mutedLater.heardFrames}`);
+
     check(elsewhere.length === 0, 'nothing is fetched from elsewhere', elsewhere.join(' '));
     check(errors.length === 0, 'no errors on the page', errors.join(' | '));
   } finally {

@@ -148,6 +148,8 @@
   }
 
   async function openSound() {
+    // ?mute plays without sound, on the page's own clock, as --mute does on the desktop.
+    if (new URLSearchParams(location.search).has('mute')) return;
     try {
       try {
         audio = new AudioContext({ sampleRate: WantedRate, latencyHint: 'interactive' });
@@ -160,7 +162,12 @@
         { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
       soundNode.port.onmessage = (event) => { report = event.data; feedSound(); };
       soundNode.connect(audio.destination);
-      await audio.resume();
+      // A sound output that does not run would hold the show's clock still: play silent then.
+      const resumed = audio.resume().then(() => true);
+      const gaveUp = new Promise((resolve) => setTimeout(() => resolve(false), 3000));
+      if (!(await Promise.race([resumed, gaveUp])) || audio.state !== 'running') {
+        throw new Error('the sound output does not start');
+      }
     } catch (error) {
       console.warn('plonkworthy: playing without sound:', error);
       if (audio) audio.close().catch(() => {});
