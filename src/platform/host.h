@@ -6,7 +6,8 @@
 // Headless: the virtual clock, frame log and PNG frames.
 void HeadlessWaitRetrace();
 
-// Window (SDL2). WindowOpen returns false when there is no display to open a window on.
+// Window (SDL2). WindowOpen returns false when there is no display to open a window on. The
+// live clock (window_clock.cpp) counts timer ticks from WindowMarkMusicStart.
 bool WindowOpen();
 void WindowWaitRetrace();
 void WindowClose();

@@ -1,14 +1,250 @@
-// The window host (SDL2): a placeholder until the window arrives with the scenes.
+// The window host (SDL2): shows video memory through the colour table at 4:3 with sharp
+// pixels, waits for the display's vertical sync (or paces to 70 Hz where there is none), and
+// turns keys into the keyboard port's scan codes. Closing the window, Ctrl+C and SIGTERM end
+// the show as Escape does. Sound is the audio output's own business.
+#include <SDL.h>
+#include <time.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host.h"
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+#include "platform/window_state.h"
+
+WindowHostState WindowHost;
+volatile std::sig_atomic_t WindowSignalled = 0;
+
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_LCTRL == 224,
+              "SDL scan codes are USB HID usages");
+
+namespace {
+WindowHostState& W = WindowHost;
+
+extern "C" void OnStopSignal(int) { WindowSignalled = 1; }
+
+void CatchStopSignals() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;  // a second signal ends the process outright
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// SDL opens an `offscreen` or `dummy` display where there is none; only a user who asks for
+// one by name gets it.
+bool IsRealDisplay(const char* driver) {
+  if (!driver) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && std::strstr(asked, driver) != nullptr;
+}
+
+void Complain(const char* what) { std::fprintf(stderr, "plonkworthy: %s: %s\n", what, SDL_GetError()); }
+
+bool EnsurePrescaled(int width, int height) {
+  if (W.prescaled && width <= W.prescaledWidth && height <= W.prescaledHeight) return true;
+  if (W.prescaled) SDL_DestroyTexture(W.prescaled);
+  // Grown only when a larger window needs it; the picture uses its top-left corner.
+  if (width < W.prescaledWidth) width = W.prescaledWidth;
+  if (height < W.prescaledHeight) height = W.prescaledHeight;
+  W.prescaled = SDL_CreateTexture(W.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!W.prescaled) {
+    W.prescaledWidth = W.prescaledHeight = 0;
+    return false;
+  }
+  SDL_SetTextureScaleMode(W.prescaled, SDL_ScaleModeLinear);
+  W.prescaledWidth = width;
+  W.prescaledHeight = height;
+  return true;
+}
+
+void ToggleFullscreen() {
+  W.fullscreen = !W.fullscreen;
+  SDL_SetWindowFullscreen(W.window, W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(W.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void HandleKey(const SDL_KeyboardEvent& key) {
+  bool pressed = key.type == SDL_KEYDOWN;
+  if (pressed && !key.repeat) {
+    SDL_Scancode code = key.keysym.scancode;
+    bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+    if ((enter && (key.keysym.mod & KMOD_ALT)) || code == SDL_SCANCODE_F11) ToggleFullscreen();
+  }
+  uint8_t code = PcScanCode(key.keysym.scancode);
+  if (code) Host.scanCode = uint8_t(pressed ? code : code | 0x80);
+}
+
+void PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: W.quitRequested = true; break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) W.quitRequested = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: HandleKey(event.key); break;
+      default: break;
+    }
+  }
+  if (WindowSignalled) W.quitRequested = true;
+  // Ends the show at this frame's Escape test, through the same Shutdown.
+  if (W.quitRequested) Host.scanCode = ScanCodeEscapePressed;
+}
+
+void DrawPicture() {
+  for (int i = 0; i < 256; i++) {
+    const uint8_t* level = &ColourTable.levels[i * 3];
+    uint32_t r = uint32_t((level[0] << 2) | (level[0] >> 4));
+    uint32_t g = uint32_t((level[1] << 2) | (level[1] >> 4));
+    uint32_t b = uint32_t((level[2] << 2) | (level[2] >> 4));
+    W.colours[i] = 0xFF000000u | r << 16 | g << 8 | b;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(W.picture, nullptr, &pixels, &pitch) == 0) {
+    for (int y = 0; y < ScreenHeight; y++) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+      const uint8_t* source = &VgaMemory[y * ScreenWidth];
+      for (int x = 0; x < ScreenWidth; x++) row[x] = W.colours[source[x]];
+    }
+    SDL_UnlockTexture(W.picture);
+  }
+
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(W.renderer, &outputWidth, &outputHeight);
+  WindowLayout layout = LayoutPicture(outputWidth, outputHeight, Host.options.squarePixels);
+  SDL_Rect target = {layout.x, layout.y, layout.width, layout.height};
+  SDL_SetRenderTarget(W.renderer, nullptr);
+  SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(W.renderer);
+  SDL_Rect enlarged = {0, 0, ScreenWidth * layout.prescaleX, ScreenHeight * layout.prescaleY};
+  if (EnsurePrescaled(enlarged.w, enlarged.h) && SDL_SetRenderTarget(W.renderer, W.prescaled) == 0) {
+    SDL_RenderCopy(W.renderer, W.picture, nullptr, &enlarged);
+    SDL_SetRenderTarget(W.renderer, nullptr);
+    SDL_RenderCopy(W.renderer, W.prescaled, &enlarged, &target);
+  } else {
+    SDL_RenderCopy(W.renderer, W.picture, nullptr, &target);  // no render targets: nearest only
+  }
+}
+
+void SleepUntil(int64_t ns) {
+  timespec until = {time_t(ns / 1000000000), long(ns % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR && !WindowSignalled) {
+  }
+}
+
+// Without a vertical sync to wait for, retraces come at 70 Hz on the monotonic clock.
+void PaceRetrace() {
+  constexpr int64_t Second = 1000000000;
+  int64_t now = MonotonicNanoseconds();
+  int64_t next = W.nextRetraceNs + (W.pacedRetraces + 1) * Second / PacedRetraceHz;
+  if (W.nextRetraceNs == 0 || now > next + Second / PacedRetraceHz) {
+    // The first frame, or far behind after a stall: count retraces again from now.
+    W.nextRetraceNs = now;
+    W.pacedRetraces = 0;
+    return;
+  }
+  SleepUntil(next);
+  W.pacedRetraces++;
+}
+
+// Some drivers accept vsync and do not wait; after a second's worth of presents that came much
+// faster than the display's rate, the host paces them itself.
+void CheckVsyncWaits() {
+  int64_t now = MonotonicNanoseconds();
+  if (W.presents == 0) W.firstPresentNs = now;
+  if (++W.presents < W.refreshHz) return;
+  int64_t expected = (W.presents - 1) * 1000000000 / W.refreshHz;
+  if (now - W.firstPresentNs < expected / 2) W.vsync = false;
+  W.presents = 0;
+}
+}  // namespace
 
 bool WindowOpen() {
-  std::fputs("plonkworthy: the window host is not available yet; use --headless\n", stderr);
-  std::exit(1);
+  CatchStopSignals();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!IsRealDisplay(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+
+  SDL_DisplayMode mode;
+  W.refreshHz = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
+  SDL_Rect usable = {0, 0, 1280, 1024};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int width = 0, height = 0;
+  ChooseWindowSize(usable.w, usable.h, Host.options.scale, Host.options.squarePixels, &width, &height);
+  W.fullscreen = Host.options.fullscreen;
+  uint32_t flags = SDL_WINDOW_RESIZABLE | (W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  W.window = SDL_CreateWindow("Plonkworthy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!W.window) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_SetWindowMinimumSize(W.window, ScreenWidth / 2, ScreenHeight / 2);
+  if (W.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+
+  // A display that reports no refresh rate (Xvfb says 0 Hz) has no vertical sync worth waiting for.
+  bool wantVsync = W.refreshHz > 0;
+  W.renderer = SDL_CreateRenderer(W.window, -1, wantVsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (!W.renderer) W.renderer = SDL_CreateRenderer(W.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!W.renderer) {
+    Complain("cannot draw into the window");
+    WindowClose();
+    return false;
+  }
+  SDL_RendererInfo info;
+  W.vsync = wantVsync && SDL_GetRendererInfo(W.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  W.picture = SDL_CreateTexture(W.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                ScreenHeight);
+  if (!W.picture) {
+    Complain("cannot make the picture's texture");
+    WindowClose();
+    return false;
+  }
+  SDL_SetTextureScaleMode(W.picture, SDL_ScaleModeNearest);
+  // Room for the largest picture the desktop can show, so that resizing rarely reallocates.
+  SDL_Rect desktop = usable;
+  SDL_GetDisplayBounds(0, &desktop);
+  WindowLayout largest = LayoutPicture(desktop.w, desktop.h, Host.options.squarePixels);
+  EnsurePrescaled(ScreenWidth * largest.prescaleX, ScreenHeight * largest.prescaleY);
+
+  W.nextRetraceNs = 0;
+  W.presents = 0;
+  W.quitRequested = false;
+  SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(W.renderer);
+  SDL_RenderPresent(W.renderer);
+  return true;
 }
-void WindowWaitRetrace() {}
-void WindowClose() {}
-int64_t WindowTimerTicks() { return 0; }
-void WindowMarkMusicStart() {}
+
+void WindowWaitRetrace() {
+  PumpEvents();
+  DrawPicture();
+  if (!W.vsync) PaceRetrace();
+  SDL_RenderPresent(W.renderer);
+  if (W.vsync) CheckVsyncWaits();
+}
+
+void WindowClose() {
+  if (W.prescaled) SDL_DestroyTexture(W.prescaled);
+  if (W.picture) SDL_DestroyTexture(W.picture);
+  if (W.renderer) SDL_DestroyRenderer(W.renderer);
+  if (W.window) SDL_DestroyWindow(W.window);
+  W.prescaled = nullptr;
+  W.picture = nullptr;
+  W.renderer = nullptr;
+  W.window = nullptr;
+  W.prescaledWidth = W.prescaledHeight = 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

@@ -1,0 +1,55 @@
+// The window host's state: the SDL window and textures, the retrace pacing and the live clock.
+// Written and read by the window host files (host_window.cpp, window_clock.cpp); the layout
+// helpers are plain arithmetic that tests call directly.
+#pragma once
+#include <csignal>
+#include <cstdint>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+struct WindowHostState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;    // 320x200 in true colour, sampled nearest
+  SDL_Texture* prescaled = nullptr;  // the picture enlarged by whole numbers, sampled smoothly
+  int prescaledWidth = 0, prescaledHeight = 0;  // the allocated size of `prescaled`
+  bool vsync = false;        // presents wait for the display's vertical sync (and we trust it)
+  int refreshHz = 0;         // the display's reported rate; 0 when unknown
+  int64_t nextRetraceNs = 0; // pacing without vsync: when the next 70 Hz retrace ends
+  int64_t pacedRetraces = 0; // retraces since nextRetraceNs was last set from the clock
+  int64_t firstPresentNs = 0;
+  int64_t presents = 0;      // counted while checking that vsync really waits
+  bool fullscreen = false;
+  bool quitRequested = false;  // window closed or a signal: ends the show like Escape
+  uint32_t colours[256];       // the colour table as ARGB, rebuilt every frame
+};
+extern WindowHostState WindowHost;
+extern volatile std::sig_atomic_t WindowSignalled;  // set by the SIGINT/SIGTERM handler
+
+constexpr int PacedRetraceHz = 70;  // the refresh rate of 320x200 on a VGA
+
+// The system's monotonic clock in nanoseconds.
+int64_t MonotonicNanoseconds();
+// The monotonic clock in timer ticks since WindowMarkMusicStart.
+int64_t SystemTimerTicks();
+// Audio output installs its own clock here once it plays (nullptr: the system clock again);
+// WindowTimerTicks then returns its reading.
+using TimerSource = int64_t (*)();
+void WindowSetTimerSource(TimerSource source);
+
+// Where the 320x200 picture goes inside a drawable area: letterboxed, whole-number scaled
+// across; down the screen (where 4:3 needs 1.2 rows per row) the picture is first enlarged by
+// a whole number of rows, nearest, and only the last step to the final height is smooth.
+struct WindowLayout {
+  int x, y, width, height;   // the destination rectangle
+  int prescaleX, prescaleY;  // whole-number enlargement before the last step
+};
+WindowLayout LayoutPicture(int drawableWidth, int drawableHeight, bool squarePixels);
+// The window's size: `scale` times 320x240 (320x200 with square pixels), or with scale 0 the
+// largest whole multiple that fits the desktop area given.
+void ChooseWindowSize(int desktopWidth, int desktopHeight, int scale, bool squarePixels, int* width,
+                      int* height);
+// The PC keyboard's set-1 scan code for an SDL scan code (0 for keys the PC keyboard lacks).
+uint8_t PcScanCode(int sdlScanCode);
