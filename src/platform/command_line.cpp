@@ -10,7 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio_out.h"
 #include "platform/platform_state.h"
+#include "platform/record_video.h"
 
 static const char UsageText[] =
     "Usage: plonkworthy [options]\n"
@@ -170,14 +172,15 @@ void ParseCommandLine(int argc, char** argv) {
   options.kind = headless ? HostKind::Headless : HostKind::Window;
 
   // Options whose features are not in this build yet.
-  if (options.wavPath) Fail("--wav is not available in this build yet", nullptr);
-  if (options.recordPath) Fail("--record is not available in this build yet", nullptr);
   if (options.modulePath) Fail("--module is not available in this build yet", nullptr);
 
   if (options.framesOutDir && !PrepareOutputDirectory(options.framesOutDir))
     Fail("cannot create or write the directory", options.framesOutDir);
   if (options.tablesOutDir && !PrepareOutputDirectory(options.tablesOutDir))
     Fail("cannot create or write the directory", options.tablesOutDir);
+  if (options.wavPath && !OpenWavOutput(options.wavPath))
+    Fail("cannot write the WAV file", options.wavPath);
+  if (options.recordPath && !OpenRecording(options.recordPath)) std::exit(2);
   if (options.frameLogPath) {
     if (!std::strcmp(options.frameLogPath, "-")) {
       Host.frameLog = stdout;

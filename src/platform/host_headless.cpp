@@ -2,9 +2,11 @@
 // display refreshes exactly `fps` times a second. Retrace k ends at floor(k * TimerHz / fps).
 #include <cstdint>
 
+#include "platform/audio_out.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
+#include "platform/record_video.h"
 
 static int64_t RetraceEnd(int64_t k) { return k * TimerHz / Host.options.fps; }
 
@@ -15,5 +17,10 @@ void HeadlessWaitRetrace() {
   while (k > 1 && RetraceEnd(k - 1) > Host.timerTicks) k--;
   Host.timerTicks = RetraceEnd(k);
   Host.presentedFrames = k;
+  HostAudioCatchUp(Host.timerTicks);
   WriteFrameOutputs(k);
+  if (Host.options.recordPath) RecordFrame(k);
+  // --stop-after-frames ends the show as Escape would, through Shutdown.
+  if (Host.options.stopAfterFrames > 0 && k >= Host.options.stopAfterFrames)
+    Host.scanCode = ScanCodeEscapePressed;
 }

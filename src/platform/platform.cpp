@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio_out.h"
 #include "platform/host.h"
 #include "platform/platform_state.h"
+#include "platform/record_video.h"
 
 uint8_t VgaMemory[ScreenBytes];
 Dac ColourTable;
@@ -37,7 +39,10 @@ void* Allocate(size_t bytes) {
 }
 
 void SetVideoMode(int mode) {
-  if (mode == VideoModeText && Host.videoMode == VideoModeGraphics) WriteFinalFrameLog();
+  if (mode == VideoModeText && Host.videoMode == VideoModeGraphics) {
+    WriteFinalFrameLog();
+    EndRecordingProgress();
+  }
   if (mode == VideoModeGraphics) {
     std::memset(VgaMemory, 0, sizeof VgaMemory);
     ColourTable = Dac{};
@@ -90,6 +95,7 @@ void PrintText(const char* text) {
 
 void ExitProgram(int status) {
   std::fflush(stdout);
+  status = FinishAudioOutputs(status);
   if (Host.frameLog && Host.frameLog != stdout) {
     // The frame log was written under a temporary name; it gets its own only when complete.
     std::string temporary = std::string(Host.options.frameLogPath) + ".tmp";
@@ -117,6 +123,8 @@ void HostMarkMusicStart() {
 }
 
 int64_t HostTimerTicks() {
+  // A window with sound runs on the clock of the sound being heard.
+  if (AudioDeviceRunning()) return AudioDeviceHeardTicks();
   if (Host.options.kind == HostKind::Window) return WindowTimerTicks();
   if (Host.options.kind == HostKind::Web) return WebTimerTicks();
   return Host.timerTicks;
