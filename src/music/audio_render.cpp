@@ -6,14 +6,9 @@
 #include <cstddef>
 
 #include "music/card.h"
+#include "music/player.h"
 #include "platform/audio_out.h"
 #include "platform/platform.h"
-
-// The player's side (player.h): the timer time of its next tick, running that tick, and
-// whether the renderer or the host's clock runs the ticks.
-int64_t PlayerNextTickTime();
-void PlayerTick();
-void PlayerAttachRenderer(bool on);
 
 AudioRenderState AudioRender;
 

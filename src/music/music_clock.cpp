@@ -1,6 +1,7 @@
 // MusicStart, MusicGetPosition, MusicGetTimer and MusicStop: the player's clock. Tick 0 comes
 // one longest timer interval after MusicStart; the position is that of the latest tick at or
 // before the host's timer reading, and the timer passes 0 one tick after row 0 began.
+#include "music/audio_render.h"
 #include "music/music.h"
 #include "music/player.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@ void MusicStart(int order) {
   if (!Player) return;
   ResetSong(order);
   Player->playing = 1;
+  AudioStart(Player->port != 0);
 }
 
 void PlayerAdvanceTo(int64_t t) {
@@ -55,6 +57,7 @@ int32_t MusicGetTimer() {
 
 void MusicStop() {
   if (!Player) return;
+  AudioStop();
   Player->playing = 0;
   if (Player->port) SilenceCard();
 }
