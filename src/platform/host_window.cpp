@@ -46,6 +46,18 @@ bool IsRealDisplay(const char* driver) {
   return asked && std::strstr(asked, driver) != nullptr;
 }
 
+// Without SDL_VIDEODRIVER, SDL tries every driver it has; those whose display is plainly absent
+// are left out, so that a machine without one hears only "VGA Card required" (a Wayland probe
+// without its runtime directory would complain first).
+const char* LikelyDrivers() {
+  static char drivers[32];
+  drivers[0] = 0;
+  if (std::getenv("DISPLAY")) std::strcat(drivers, "x11,");
+  if (std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR")) std::strcat(drivers, "wayland,");
+  std::strcat(drivers, "kmsdrm");  // a console with a graphics card
+  return drivers;
+}
+
 void Complain(const char* what) { std::fprintf(stderr, "plonkworthy: %s: %s\n", what, SDL_GetError()); }
 
 bool EnsurePrescaled(int width, int height) {
@@ -172,6 +184,7 @@ void CheckVsyncWaits() {
 bool WindowOpen() {
   CatchStopSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, LikelyDrivers());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   if (!IsRealDisplay(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

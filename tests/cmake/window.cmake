@@ -1,0 +1,11 @@
+# The program in a real window on a virtual X display: needs Xvfb and xdotool when it runs
+# (scripts/deps/window-test.list) and Xlib to look at the window.
+if(PLONK_WINDOW)
+  find_package(X11 REQUIRED)
+  add_executable(window_show_test ${CMAKE_CURRENT_SOURCE_DIR}/window/window_show_test.cpp)
+  target_link_libraries(window_show_test PRIVATE plonk_core X11::X11 GTest::gtest GTest::gtest_main)
+  target_compile_options(window_show_test PRIVATE ${PLONK_WARN_FLAGS})
+  target_compile_definitions(window_show_test PRIVATE PLONK_BINARY="$<TARGET_FILE:plonkworthy>")
+  add_dependencies(window_show_test plonkworthy)
+  gtest_discover_tests(window_show_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()

@@ -1,0 +1,269 @@
+// The program in a window on a virtual X display (Xvfb): the window has its whole-multiple
+// size, shows pictures that are not black, and the show ends with the sign-off line on Escape
+// (sent with xdotool), on a close from the window manager's side, on Ctrl+C and on SIGTERM.
+// Without any display the program says "VGA Card required" and exits 1.
+#include <gtest/gtest.h>
+// Xlib after the test framework: its macros (None, Bool, Status) would break the latter.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+
+extern char** environ;
+
+namespace {
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The environment with DISPLAY set (or removed) and no Wayland display to fall back on.
+std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry; entry++) {
+    std::string variable(*entry);
+    if (variable.rfind("DISPLAY=", 0) == 0 || variable.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        variable.rfind("SDL_VIDEODRIVER=", 0) == 0)
+      continue;
+    variables.push_back(variable);
+  }
+  if (!display.empty()) variables.push_back("DISPLAY=" + display);
+  return variables;
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            const std::string& outPath, const std::string& errPath) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? 0 : pid;
+}
+
+// Waits up to `seconds` for the child; its wait status, or -1 (and the child killed) on time-out.
+int WaitFor(pid_t pid, double seconds) {
+  for (int i = 0; i < int(seconds * 50); i++) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(20000);
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::string TempPath(const char* name) {
+  return std::string(testing::TempDir()) + "plonk-window-" + std::to_string(getpid()) + "-" + name;
+}
+
+// One Xvfb for the test program, on the first free display number.
+struct VirtualDisplay {
+  pid_t pid = 0;
+  std::string name;
+  Display* x = nullptr;
+
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                          "1024x768x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (failed) {
+      close(fds[0]);
+      return false;
+    }
+    std::string number;
+    pollfd wait = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    name = ":" + number;
+    x = XOpenDisplay(name.c_str());
+    return x != nullptr;
+  }
+
+  ~VirtualDisplay() {
+    if (x) XCloseDisplay(x);
+    if (pid) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  // The top-level window named `title`, or 0.
+  Window Find(const char* title) {
+    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; i++) {
+        char* windowName = nullptr;
+        if (XFetchName(x, children[i], &windowName) && windowName) {
+          if (!std::strcmp(windowName, title)) found = children[i];
+          XFree(windowName);
+        }
+      }
+      if (children) XFree(children);
+    }
+    return found;
+  }
+
+  bool ShowsSomethingNotBlack(Window window, int width, int height) {
+    XImage* image = XGetImage(x, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool lit = false;
+    for (int y = 0; y < height && !lit; y += 2) {
+      for (int px = 0; px < width && !lit; px += 2) lit = (XGetPixel(image, px, y) & 0xFFFFFF) != 0;
+    }
+    XDestroyImage(image);
+    return lit;
+  }
+
+  void SendClose(Window window) {
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+  }
+};
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+enum class Ending { Escape, Close, Interrupt, Terminate };
+
+class ShowInWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) return;
+    Screen = new VirtualDisplay;
+    if (!Screen->Start()) {
+      delete Screen;
+      Screen = nullptr;
+    }
+    XSetErrorHandler(IgnoreXErrors);  // the window may go away while we look at it
+  }
+  static void TearDownTestSuite() {
+    delete Screen;
+    Screen = nullptr;
+  }
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps/window-test.list)";
+    ASSERT_NE(Screen, nullptr) << "Xvfb did not start";
+  }
+
+  void PlayAndEnd(const std::vector<std::string>& options, int width, int height, Ending ending) {
+    std::vector<std::string> arguments = {PLONK_BINARY};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::string out = TempPath("out"), err = TempPath("err");
+    pid_t pid = Spawn(arguments, EnvironmentWithDisplay(Screen->name), out, err);
+    ASSERT_NE(pid, 0);
+
+    Window window = 0;
+    for (int i = 0; i < 300 && !window; i++, usleep(50000)) window = Screen->Find("Plonkworthy");
+    if (!window) {
+      WaitFor(pid, 0);
+      FAIL() << "no window; stderr: " << ReadFile(err);
+    }
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(Screen->x, window, &attributes));
+    EXPECT_EQ(attributes.width, width);
+    EXPECT_EQ(attributes.height, height);
+    bool lit = false;
+    for (int i = 0; i < 150 && !lit; i++, usleep(100000)) lit = Screen->ShowsSomethingNotBlack(window, width, height);
+    EXPECT_TRUE(lit) << "the window stayed black";
+
+    switch (ending) {
+      case Ending::Escape: {
+        // Held for a few frames: the show sees only the latest key event, once per frame.
+        std::string command = "DISPLAY=" + Screen->name + " xdotool windowfocus --sync " + std::to_string(window) +
+                              " keydown Escape sleep 0.3 keyup Escape";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        break;
+      }
+      case Ending::Close: Screen->SendClose(window); break;
+      case Ending::Interrupt: kill(pid, SIGINT); break;
+      case Ending::Terminate: kill(pid, SIGTERM); break;
+    }
+    int status = WaitFor(pid, 10);
+    ASSERT_NE(status, -1) << "the show did not end; stderr: " << ReadFile(err);
+    ASSERT_TRUE(WIFEXITED(status)) << "stderr: " << ReadFile(err);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
+    EXPECT_EQ(ReadFile(out), SignOffText);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+  }
+
+  static VirtualDisplay* Screen;
+};
+VirtualDisplay* ShowInWindow::Screen = nullptr;
+}  // namespace
+
+// On a 1024x768 desktop the largest whole multiple of 320x240 that fits is 3.
+TEST_F(ShowInWindow, EscapeEndsTheShow) { PlayAndEnd({}, 960, 720, Ending::Escape); }
+TEST_F(ShowInWindow, ClosingTheWindowEndsTheShow) { PlayAndEnd({"--scale", "2"}, 640, 480, Ending::Close); }
+TEST_F(ShowInWindow, CtrlCEndsTheShow) { PlayAndEnd({"--square-pixels", "--scale", "1"}, 320, 200, Ending::Interrupt); }
+TEST_F(ShowInWindow, SigtermEndsTheShow) { PlayAndEnd({"--square-pixels"}, 960, 600, Ending::Terminate); }
+
+TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
+  std::string out = TempPath("nodisplay-out"), err = TempPath("nodisplay-err");
+  pid_t pid = Spawn({PLONK_BINARY}, EnvironmentWithDisplay(""), out, err);
+  ASSERT_NE(pid, 0);
+  int status = WaitFor(pid, 20);
+  ASSERT_NE(status, -1);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(err), "VGA Card required\n");
+  EXPECT_EQ(ReadFile(out), "");
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+}
