@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "music/mxm_validate.h"
 #include "music/xm_reader.h"
+
+std::vector<uint8_t> ModuleFileImage;
 
 namespace mxm {
 
@@ -50,24 +53,25 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
                     std::string& error) {
   std::vector<uint8_t> data;
   if (!ReadWholeFile(path, data, error)) return false;
-  ModuleModel module;
   if (IsMxmData(data)) {
-    if (!ReadMxm(data.data(), data.size(), module, error)) {
-      error = std::string(path) + ": not a valid MXM module: " + error;
-      return false;
-    }
     image.swap(data);
-    return true;
-  }
-  if (IsXmData(data)) {
+  } else if (IsXmData(data)) {
     if (!ImportXm(data.data(), data.size(), true, image, log, error)) {
       error = std::string(path) + ": cannot read this XM module: " + error;
       return false;
     }
-    return true;
+  } else {
+    error = std::string(path) + ": neither an MXM nor an XM module";
+    return false;
   }
-  error = std::string(path) + ": neither an MXM nor an XM module";
-  return false;
+  ModuleProblem problem;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+    char where[32];
+    std::snprintf(where, sizeof where, "at byte 0x%x: ", problem.offset);
+    error = std::string(path) + ": not a valid MXM module: " + where + problem.reason;
+    return false;
+  }
+  return true;
 }
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size, std::string& error) {

@@ -8,6 +8,10 @@
 
 #include "music/mxm_model.h"
 
+// The image of the --module file: written once at start-up by StartIntro, read by the player
+// through MusicLoad (which decodes its samples in place).
+extern std::vector<uint8_t> ModuleFileImage;
+
 namespace mxm {
 
 constexpr size_t LargestModuleFile = 64u << 20;
@@ -15,8 +19,8 @@ constexpr size_t LargestModuleFile = 64u << 20;
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& error);
 bool IsMxmData(const std::vector<uint8_t>& data);
 bool IsXmData(const std::vector<uint8_t>& data);
-// An .mxm file as it is, or an .xm file converted (accepting losses, listed in log). The image
-// is checked only as far as ReadMxm checks it.
+// An .mxm file as it is, or an .xm file converted (accepting losses, listed in log), checked by
+// ValidateModule. The error is one line naming the file.
 bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog& log,
                     std::string& error);
 // Writes to PATH.tmp-PID and renames it to PATH, so a failure never leaves a partial file.

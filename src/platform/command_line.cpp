@@ -171,8 +171,6 @@ void ParseCommandLine(int argc, char** argv) {
   if (options.recordPath && options.framesOutDir) Fail("--record cannot be combined with --frames-out", nullptr);
   options.kind = headless ? HostKind::Headless : HostKind::Window;
 
-  // Options whose features are not in this build yet.
-  if (options.modulePath) Fail("--module is not available in this build yet", nullptr);
 
   if (options.framesOutDir && !PrepareOutputDirectory(options.framesOutDir))
     Fail("cannot create or write the directory", options.framesOutDir);

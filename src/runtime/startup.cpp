@@ -6,7 +6,9 @@
 
 #include "data/music_module.h"
 #include "effects/effects.h"
+#include "music/module_file.h"
 #include "music/music.h"
+#include "music/mxm_format.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -35,11 +37,40 @@ void PrepareIntro() {
 void StartShow(const char* const* environment) {
   SetVideoMode(VideoModeGraphics);
   uint16_t port = MusicInit(environment);
-  MusicLoad(MusicWorkArea, LongestTimerInterval, MusicModule, MusicModuleBytes, port);
+  if (Host.options.modulePath)
+    MusicLoad(MusicWorkArea, LongestTimerInterval, ModuleFileImage.data(),
+              uint32_t(ModuleFileImage.size()), port);
+  else
+    MusicLoad(MusicWorkArea, LongestTimerInterval, MusicModule, MusicModuleBytes, port);
   MusicStart(0);
 }
 
+// --module: the tune comes from a file, read and checked before anything else happens.
+static void LoadModuleOption() {
+  std::string error;
+  mxm::ConversionLog log;
+  if (!mxm::LoadModuleFile(Host.options.modulePath, ModuleFileImage, log, error)) {
+    std::fprintf(stderr, "plonkworthy: %s\n", error.c_str());
+    ExitProgram(2);
+  }
+  if (!log.losses.empty())
+    std::fprintf(stderr, "plonkworthy: note: %s plays approximately: %s%s\n", Host.options.modulePath,
+                 log.losses.front().c_str(), log.losses.size() > 1 ? " (and more)" : "");
+  // The last scene ends at order 35 row 32: a shorter song loops and the show never ends.
+  const uint8_t* image = ModuleFileImage.data();
+  uint32_t orders = mxm::Read32(image + mxm::OrderCount);
+  uint32_t rows35 = orders > 35 ? mxm::Read32(image + mxm::Read32(image + mxm::PatternOffsets +
+                                                                 4 * image[mxm::OrderTable + 35]))
+                                : 0;
+  if (rows35 < 33)
+    std::fprintf(stderr,
+                 "plonkworthy: note: %s does not reach order 35 row 32, so the show will not end "
+                 "by itself (Escape ends it)\n",
+                 Host.options.modulePath);
+}
+
 void StartIntro(const char* const* environment) {
+  if (Host.options.modulePath) LoadModuleOption();
   PrepareIntro();
   if (Host.options.tablesOutDir) {
     if (!WriteTables(Host.options.tablesOutDir)) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "music/module_file.h"
+#include "music/mxm_validate.h"
 #include "music/xm_reader.h"
 #include "mxm_tool.h"
 
@@ -25,6 +26,12 @@ int RunImport(const ToolOptions& options) {
     return 1;
   }
   Warn(log);
+  ModuleProblem problem;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+    std::fprintf(stderr, "mxm: %s: the converted module breaks a rule of MXM at byte 0x%x: %s\n", in,
+                 problem.offset, problem.reason);
+    return 1;
+  }
   if (!mxm::WriteFileAtomically(out, image.data(), image.size(), error)) return Complain(error), 1;
   return 0;
 }
