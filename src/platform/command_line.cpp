@@ -171,7 +171,6 @@ void ParseCommandLine(int argc, char** argv) {
   if (options.recordPath && options.framesOutDir) Fail("--record cannot be combined with --frames-out", nullptr);
   options.kind = headless ? HostKind::Headless : HostKind::Window;
 
-
   if (options.framesOutDir && !PrepareOutputDirectory(options.framesOutDir))
     Fail("cannot create or write the directory", options.framesOutDir);
   if (options.tablesOutDir && !PrepareOutputDirectory(options.tablesOutDir))
