@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstring>
 #include <vector>
 
@@ -414,6 +415,45 @@ TEST_F(Triangle, SpansDrawInclusiveEndsFromTheFirstGradient) {
   DrawSpans(edges, 0);
   EXPECT_EQ(DrawnPixels(), 0);
   EXPECT_EQ(edges.rowOffset, 0);
+}
+
+TEST_F(Triangle, SpanFastPathMatchesThePixelByPixelOne) {
+  // Random tables, spans, start values and gradients (small, large and negative), and a depth
+  // row that the span's depths partly beat, partly equal: both versions must leave the same
+  // bits in the whole depth row and frame row.
+  std::mt19937 random(12345);
+  for (int k = 0; k < 65536; k++) {
+    LightMap[k] = uint8_t(random());
+    BumpOffsetU[k] = int8_t(int(random() % 31) - 15);
+    BumpOffsetV[k] = int8_t(int(random() % 31) - 15);
+  }
+  int16_t depthA[ScreenWidth], depthB[ScreenWidth];
+  uint8_t frameA[ScreenWidth], frameB[ScreenWidth];
+  for (int trial = 0; trial < 3000; trial++) {
+    int left = int(random() % (ScreenWidth - 1));
+    if (trial % 4 == 0) left = ScreenWidth - 2 - int(random() % 12);  // the row's last window
+    int right = left + 1 + int(random() % (ScreenWidth - 1 - left));
+    if (trial % 3 == 0) right = std::min(ScreenWidth - 1, left + 1 + int(random() % 10));
+    SpanStart start;
+    for (int i = 0; i < SpanValueCount; i++) {
+      start.value[i] = uint16_t(random());
+      int limit = trial % 2 ? 600 : 65536;
+      start.gradient[i] = uint16_t(int(random() % limit) - limit / 2);
+    }
+    for (int x = 0; x < ScreenWidth; x++) {
+      // Stored depths around the span's own, some exactly equal to it.
+      uint16_t own = uint16_t(start.value[SpanDepth] + uint16_t(x - left + 1) * start.gradient[SpanDepth]);
+      int choice = int(random() % 4);
+      depthA[x] = int16_t(choice == 0 ? own : choice == 1 ? uint16_t(random()) : uint16_t(own + (choice == 2 ? 1 : -1)));
+      frameA[x] = uint8_t(random());
+    }
+    std::copy(depthA, depthA + ScreenWidth, depthB);
+    std::copy(frameA, frameA + ScreenWidth, frameB);
+    DrawSpan(depthA, frameA, left, right, start);
+    DrawSpanPortable(depthB, frameB, left, right, start);
+    ASSERT_TRUE(std::equal(depthA, depthA + ScreenWidth, depthB)) << "trial " << trial << " " << left << ".." << right;
+    ASSERT_TRUE(std::equal(frameA, frameA + ScreenWidth, frameB)) << "trial " << trial << " " << left << ".." << right;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,17 @@ struct TriangleEdges {
 // Draws `rows` consecutive rows from the edge state, advancing the edges after each row.
 void DrawSpans(TriangleEdges& edges, int rows);
 
+// One row of a triangle: the low 16 bits of the five 8.8 values left of its first pixel, and of
+// the per-pixel gradients (only those bits are ever read).
+struct SpanStart {
+  uint16_t value[SpanValueCount];
+  uint16_t gradient[SpanValueCount];
+};
+// Draws pixels left..right (0 <= left < right <= 319) of the rows given. DrawSpanPortable goes
+// pixel by pixel; DrawSpan gives the same result, several pixels at a time where it can.
+void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& start);
+void DrawSpanPortable(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& start);
+
 // Arithmetic of 32-bit registers: sums and products wrap instead of overflowing.
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }

@@ -1,57 +1,144 @@
-// DrawSpans: the rasteriser's row loop. Per pixel it adds five gradients, makes the strict
-// depth test and, only for a nearer pixel, reads two bump offsets and one light-map texel.
+// DrawSpans: the rasteriser's row loop, and DrawSpan, which fills one row of a triangle. Each
+// pixel gets the five running values, the strict depth test and, only when it is nearer, two
+// bump offsets and one light-map texel. DrawSpanPortable does this pixel by pixel, exactly as
+// described; where SSE2 is available DrawSpan makes the same test for eight pixels at a time
+// and gives the same bits in both buffers.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "effects/effects_state.h"
 #include "platform/platform.h"
 #include "render3d/raster.h"
 #include "render3d/render3d_state.h"
 
-void DrawSpans(TriangleEdges& edges, int rows) {
-  const uint32_t gradientDepth = uint32_t(edges.gradient8[SpanDepth]);
-  const uint32_t gradientEnvU = uint32_t(edges.gradient8[SpanEnvU]);
-  const uint32_t gradientEnvV = uint32_t(edges.gradient8[SpanEnvV]);
-  const uint32_t gradientBumpU = uint32_t(edges.gradient8[SpanBumpU]);
-  const uint32_t gradientBumpV = uint32_t(edges.gradient8[SpanBumpV]);
+// The low 16 bits of a running 8.8 value are all that is ever read of it: the depth, and the
+// integer part (bits 8..15) of the texture coordinates. So a span is drawn from the low 16
+// bits of its start values and gradients, in 16-bit arithmetic that wraps the same way.
+static inline uint8_t Texel(uint16_t envU, uint16_t envV, uint16_t bumpU, uint16_t bumpV) {
+  uint32_t bump = uint32_t(bumpV & 0xFF00) | uint32_t(bumpU >> 8);
+  uint8_t u = uint8_t((envU >> 8) + BumpOffsetU[bump]);
+  uint8_t v = uint8_t((envV >> 8) + BumpOffsetV[bump]);
+  return LightMap[v << 8 | u];
+}
+
+void DrawSpanPortable(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& s) {
+  uint16_t value[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) value[i] = s.value[i];
+  for (int x = left; x <= right; x++) {
+    // The gradients are added before each pixel, the first one included.
+    for (int i = 0; i < SpanValueCount; i++) value[i] = uint16_t(value[i] + s.gradient[i]);
+    int16_t depth = int16_t(value[SpanDepth]);
+    if (depthRow[x] <= depth) continue;  // strict: equal depth keeps the older pixel
+    depthRow[x] = depth;
+    frameRow[x] = Texel(value[SpanEnvU], value[SpanEnvV], value[SpanBumpU], value[SpanBumpV]);
+  }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+constexpr int Lanes = 8;
+
+inline __m128i Broadcast(uint16_t value) { return _mm_set1_epi16(int16_t(value)); }
+
+// Lane j of the window starting at column `window` holds the value of pixel window + j:
+// start + (window - left + 1 + j) gradients.
+inline __m128i WindowValues(uint16_t start, uint16_t gradient, int window, int left) {
+  const __m128i steps = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+  uint16_t before = uint16_t(start + uint16_t(window - left) * gradient);
+  return _mm_add_epi16(Broadcast(before), _mm_mullo_epi16(Broadcast(gradient), steps));
+}
+
+}  // namespace
+
+void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& s) {
+  const __m128i laneColumn = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i pastLastColumn = Broadcast(uint16_t(right + 1));
+  const __m128i highByte = Broadcast(0xFF00);
   const uint8_t* lightMap = LightMap;
   const int8_t* bumpOffsetU = BumpOffsetU;
   const int8_t* bumpOffsetV = BumpOffsetV;
+  __m128i value[SpanValueCount], windowStep[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) {
+    value[i] = WindowValues(s.value[i], s.gradient[i], left, left);
+    windowStep[i] = Broadcast(uint16_t(Lanes * s.gradient[i]));
+  }
+  for (int x = left; x <= right; x += Lanes) {
+    // Eight pixels from x; the last window of a row ends at column 319 so that no lane leaves
+    // the row. Lanes outside the span are written back as they were.
+    int window = x;
+    __m128i column = _mm_add_epi16(Broadcast(uint16_t(x)), laneColumn);
+    __m128i inSpan = _mm_cmplt_epi16(column, pastLastColumn);
+    if (x > ScreenWidth - Lanes) {
+      window = ScreenWidth - Lanes;
+      column = _mm_add_epi16(Broadcast(uint16_t(window)), laneColumn);
+      inSpan = _mm_and_si128(_mm_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
+                             _mm_cmplt_epi16(column, pastLastColumn));
+      for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(s.value[i], s.gradient[i], window, left);
+    }
+    __m128i* depthWindow = reinterpret_cast<__m128i*>(depthRow + window);
+    __m128i stored = _mm_loadu_si128(depthWindow);
+    // Strict: equal depth keeps the older pixel.
+    __m128i nearer = _mm_and_si128(_mm_cmpgt_epi16(stored, value[SpanDepth]), inSpan);
+    __m128i kept = _mm_or_si128(_mm_and_si128(nearer, value[SpanDepth]), _mm_andnot_si128(nearer, stored));
+    _mm_storeu_si128(depthWindow, kept);
+    unsigned passed = unsigned(_mm_movemask_epi8(_mm_packs_epi16(nearer, _mm_setzero_si128())));
+    if (passed != 0) {
+      // The bump and light-map addresses of the eight pixels, (row << 8 | column) each.
+      alignas(16) uint16_t bumpIndex[Lanes], envIndex[Lanes];
+      _mm_store_si128(reinterpret_cast<__m128i*>(bumpIndex),
+                      _mm_or_si128(_mm_and_si128(value[SpanBumpV], highByte), _mm_srli_epi16(value[SpanBumpU], 8)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(envIndex),
+                      _mm_or_si128(_mm_and_si128(value[SpanEnvV], highByte), _mm_srli_epi16(value[SpanEnvU], 8)));
+      uint8_t* frame = frameRow + window;
+      auto drawLane = [&](int lane) {
+        uint16_t bump = bumpIndex[lane], env = envIndex[lane];
+        uint8_t u = uint8_t(env + bumpOffsetU[bump]);
+        uint8_t v = uint8_t((env >> 8) + bumpOffsetV[bump]);
+        frame[lane] = lightMap[v << 8 | u];
+      };
+      if (passed == 0xFF) {
+        for (int lane = 0; lane < Lanes; lane++) drawLane(lane);
+      } else {
+        do {
+          drawLane(__builtin_ctz(passed));
+          passed &= passed - 1;
+        } while (passed != 0);
+      }
+    }
+    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm_add_epi16(value[i], windowStep[i]);
+  }
+}
+
+#else
+
+void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& s) {
+  DrawSpanPortable(depthRow, frameRow, left, right, s);
+}
+
+#endif
+
+void DrawSpans(TriangleEdges& edges, int rows) {
   for (; rows > 0; rows--) {
     int32_t left = edges.leftX16 >> FixedShift16;
     int32_t right = edges.rightX16 >> FixedShift16;
     if (right >= ScreenWidth) right = ScreenWidth - 1;
-    // Running 8.8 values, kept as register bits: only their low 16 bits are ever read.
-    uint32_t depth8 = uint32_t(edges.value16[SpanDepth] >> FixedShift8);
-    uint32_t envU8 = uint32_t(edges.value16[SpanEnvU] >> FixedShift8);
-    uint32_t envV8 = uint32_t(edges.value16[SpanEnvV] >> FixedShift8);
-    uint32_t bumpU8 = uint32_t(edges.value16[SpanBumpU] >> FixedShift8);
-    uint32_t bumpV8 = uint32_t(edges.value16[SpanBumpV] >> FixedShift8);
+    int32_t start8[SpanValueCount];
+    for (int i = 0; i < SpanValueCount; i++) start8[i] = edges.value16[i] >> FixedShift8;
     if (left < 0) {
-      uint32_t clipped = uint32_t(-left);
-      depth8 += clipped * gradientDepth;
-      envU8 += clipped * gradientEnvU;
-      envV8 += clipped * gradientEnvV;
-      bumpU8 += clipped * gradientBumpU;
-      bumpV8 += clipped * gradientBumpV;
+      for (int i = 0; i < SpanValueCount; i++) start8[i] = Add32(start8[i], Mul32(-left, edges.gradient8[i]));
       left = 0;
     }
     // A span whose ends fall on the same pixel is not drawn.
     if (right - left > 0) {
-      int16_t* depthRow = DepthBuffer + edges.rowOffset;
-      uint8_t* frameRow = FrameBuffer + edges.rowOffset;
-      for (int32_t x = left; x <= right; x++) {
-        // The gradients are added before each pixel, the first one included.
-        depth8 += gradientDepth;
-        envU8 += gradientEnvU;
-        envV8 += gradientEnvV;
-        bumpU8 += gradientBumpU;
-        bumpV8 += gradientBumpV;
-        int16_t depth = int16_t(depth8);
-        if (depthRow[x] <= depth) continue;  // strict: equal depth keeps the older pixel
-        depthRow[x] = depth;
-        uint32_t bump = (bumpV8 & 0xFF00) | ((bumpU8 >> FixedShift8) & 0xFF);
-        uint32_t u = ((envU8 >> FixedShift8) + uint32_t(bumpOffsetU[bump])) & 0xFF;
-        uint32_t v = ((envV8 >> FixedShift8) + uint32_t(bumpOffsetV[bump])) & 0xFF;
-        frameRow[x] = lightMap[v << 8 | u];
+      SpanStart span;
+      for (int i = 0; i < SpanValueCount; i++) {
+        span.value[i] = uint16_t(start8[i]);
+        span.gradient[i] = uint16_t(edges.gradient8[i]);
       }
+      DrawSpan(DepthBuffer + edges.rowOffset, FrameBuffer + edges.rowOffset, left, right, span);
     }
     edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
     edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);

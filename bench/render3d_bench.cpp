@@ -1,0 +1,77 @@
+// Speed of the 3D renderer against the baseline measured in the same run: a plain 64,000-pixel
+// gather FrameBuffer[k] = Texture[Index[k]] through a precomputed index table (the tunnel's).
+// Targets: DrawObject of object 0 at distance -500 (about twice full size) <= 3x the baseline;
+// one RotateStep + MorphStep under 2 us.
+#include <benchmark/benchmark.h>
+
+#include "effects/effects_state.h"
+#include "platform/platform.h"
+#include "render3d/render3d.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+uint16_t Index[ScreenBytes];
+
+void Prepare() {
+  static bool ready = false;
+  if (ready) return;
+  AllocateBuffers();
+  Precalculate();
+  for (int k = 0; k < ScreenBytes; k++) Index[k] = TunnelTable[k];
+  ready = true;
+}
+
+// Object 0 turned by the first scene's periods, as a scene shows it.
+void PrepareObject(int steps) {
+  RotationPeriods[0] = 500;
+  RotationPeriods[1] = 700;
+  RotationPeriods[2] = 300;
+  BuildRotation();
+  BuildNormalRotation();
+  LoadObject(0);
+  for (int step = 0; step < steps; step++) RotateStep();
+}
+
+void BM_BaselineGather(benchmark::State& state) {
+  Prepare();
+  const uint16_t* index = Index;
+  const uint8_t* texture = Texture;
+  for (auto _ : state) {
+    uint8_t* frame = FrameBuffer;
+    for (int k = 0; k < ScreenBytes; k++) frame[k] = texture[index[k]];
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BaselineGather);
+
+// DrawObject at distance -500 for a few orientations (the argument: time steps turned).
+void BM_DrawObjectNear(benchmark::State& state) {
+  Prepare();
+  PrepareObject(int(state.range(0)));
+  ProjectionParams.distance = -500;
+  ObjectVisible = 1;
+  for (auto _ : state) {
+    DrawObject();
+    benchmark::ClobberMemory();
+  }
+  int covered = 0;
+  for (int k = 0; k < ScreenBytes; k++) covered += DepthBuffer[k] != 0x7FFF;
+  state.counters["covered"] = covered;
+}
+BENCHMARK(BM_DrawObjectNear)->Arg(0)->Arg(60)->Arg(110)->Arg(170);
+
+void BM_RotateAndMorphStep(benchmark::State& state) {
+  Prepare();
+  PrepareObject(0);
+  for (auto _ : state) {
+    // Keep a morph running so that MorphStep does its additions every time.
+    if (MorphStepsLeft == 0) StartMorph(WorkingObject, ObjectStore[1]);
+    RotateStep();
+    MorphStep();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RotateAndMorphStep);
+
+}  // namespace
