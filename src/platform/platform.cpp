@@ -123,8 +123,6 @@ void HostMarkMusicStart() {
 }
 
 int64_t HostTimerTicks() {
-  // A window with sound runs on the clock of the sound being heard.
-  if (AudioDeviceRunning()) return AudioDeviceHeardTicks();
   if (Host.options.kind == HostKind::Window) return WindowTimerTicks();
   if (Host.options.kind == HostKind::Web) return WebTimerTicks();
   return Host.timerTicks;
