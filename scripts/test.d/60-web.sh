@@ -39,6 +39,22 @@ if cmp -s "$out/native.err" "$out/node.err"; then
 else
   echo "FAIL the sign-off line differs: $(cat "$out/native.err") / $(cat "$out/node.err")"; failed=1
 fi
+build/plonkworthy --headless --wav "$out/native.wav" >/dev/null 2>&1
+node --no-experimental-fetch build-web/plonkworthy-node.js --headless --wav "$out/node.wav" >/dev/null 2>&1
+if cmp -s "$out/native.wav" "$out/node.wav"; then
+  echo "ok   the sound of the whole show is the same ($(wc -c <"$out/native.wav") bytes of WAV)"
+else
+  echo "FAIL the sound differs: $(cmp "$out/native.wav" "$out/node.wav" 2>&1 | head -1)"; failed=1
+fi
+# Whether the show is audible in its first seconds: the page must then play sound too.
+audible=$(python3 - "$out/native.wav" <<'PY'
+import array, sys, wave
+with wave.open(sys.argv[1]) as w:
+    samples = array.array("h", w.readframes(w.getframerate() * 4))
+print(1 if samples and max(abs(v) for v in samples) > 328 else 0)
+PY
+)
+rm -f "$out/native.wav" "$out/node.wav"
 build/plonkworthy --tables-out "$out/tables-native" >/dev/null
 node --no-experimental-fetch build-web/plonkworthy-node.js --tables-out "$out/tables-node" >/dev/null
 if diff -r "$out/tables-native" "$out/tables-node" >/dev/null; then
@@ -62,7 +78,7 @@ for _ in $(seq 50); do
   python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
   sleep 0.1
 done
-NODE_PATH="$tools/node_modules" node tests/web/page_check.js "http://127.0.0.1:$port/" || failed=1
+PLONK_AUDIBLE=$audible NODE_PATH="$tools/node_modules" node tests/web/page_check.js "http://127.0.0.1:$port/" || failed=1
 
 size=$(cat build-web/page/index.html build-web/page/*.js build-web/page/*.css build-web/page/*.wasm | wc -c)
 echo "page download: $size bytes (wasm $(wc -c <build-web/page/plonkworthy.wasm), JavaScript, HTML, CSS)"

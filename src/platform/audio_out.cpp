@@ -1,4 +1,4 @@
-// Where the music's sound goes: the live device in a window, the sound track of a headless run
+// Where the music's sound goes: the live device in a window or on the web page, the sound track of a headless run
 // (--wav, --record), or nowhere, with one line on stderr when a window plays silent.
 #include "platform/audio_out.h"
 
@@ -19,7 +19,7 @@ AudioOutputKind Silent(const char* why) {
 AudioOutputKind OpenOutput(bool cardPresent, AudioFillFunction fill, AudioCatchUpFunction catchUp,
                            uint32_t* rate) {
   *rate = AudioFileRate;
-  if (Host.options.kind != HostKind::Window) {
+  if (Host.options.kind == HostKind::Headless) {
     if (!Host.options.wavPath && !Host.options.recordPath) return AudioOutputKind::Silent;
     if (!cardPresent)
       std::fputs("plonkworthy: ULTRASND names no sound card; the sound track is silent\n", stderr);

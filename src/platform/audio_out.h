@@ -21,7 +21,8 @@ void HostAudioClose();
 // Called after the headless clock moved: brings the sound track up to it.
 void HostAudioCatchUp(int64_t timerTicks);
 
-// The live device (audio_sdl.cpp). AudioDeviceOpen returns false with a reason.
+// The live device (audio_sdl.cpp; in the web build the page, host_web.cpp). AudioDeviceOpen
+// returns false with a reason.
 bool AudioDeviceOpen(AudioFillFunction fill, uint32_t* rate, const char** reason);
 void AudioDeviceBegin();
 void AudioDeviceClose();

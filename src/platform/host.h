@@ -20,6 +20,8 @@ void WebWaitRetrace();
 int64_t WebTimerTicks();
 void WebMarkMusicStart();
 extern int32_t WebSoundRate;  // frames per second of the page's sound; set when the show starts
+// The music's renderer while the page plays it (between AudioDeviceOpen and AudioDeviceClose).
+extern void (*WebSoundFill)(int16_t* frames, uint32_t count);
 
 // Frame outputs shared by the hosts.
 uint64_t FrameHash();  // FNV-1a 64 over video memory and the colour table levels

@@ -1,16 +1,19 @@
-// The web page host (emscripten): each frame goes to the page's canvas and the music clock
-// follows the sound the page has played. The page's entry points are in host_web_page.cpp.
+// The web page host (emscripten): each frame goes to the page's canvas, the page is the audio
+// device (it asks for the music's frames and plays them), and the music clock follows the sound
+// the page has played. The page's entry points are in host_web_page.cpp.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/audio_out.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 
 int32_t WebSoundRate = 0;
+AudioFillFunction WebSoundFill = nullptr;
 static uint32_t FrameRgba[ScreenBytes];  // the presented frame, RGBA bytes as the canvas wants
 
 // The page's side: show a frame, and the number of sound frames heard since the music started.
@@ -19,6 +22,7 @@ EM_JS(void, PageShowFrame, (const uint32_t* rgba), {
 });
 EM_JS(double, PageHeardFrames, (), { return Module.plonkHeardFrames(); });
 EM_JS(void, PageMusicStarted, (), { Module.plonkMusicStarted(); });
+EM_JS(void, PageSoundStopped, (), { Module.plonkSoundStopped(); });
 
 static uint8_t ExpandLevel(uint8_t level) { return uint8_t((level << 2) | (level >> 4)); }
 
@@ -41,6 +45,25 @@ int64_t WebTimerTicks() {
   if (!(heard > 0)) return 0;  // also NaN
   return int64_t(heard) * TimerHz / WebSoundRate;
 }
+
+// The page as the audio device: it plays at its own rate and asks for frames through
+// WebRenderSound, between animation frames, on the show's own thread.
+bool AudioDeviceOpen(AudioFillFunction fill, uint32_t* rate, const char** reason) {
+  if (Host.options.kind != HostKind::Web || WebSoundRate <= 0) {
+    *reason = "there is no web page to play on";
+    return false;
+  }
+  *rate = uint32_t(WebSoundRate);
+  WebSoundFill = fill;
+  return true;
+}
+void AudioDeviceBegin() {}
+void AudioDeviceClose() {
+  WebSoundFill = nullptr;
+  PageSoundStopped();
+}
+bool AudioDeviceRunning() { return WebSoundFill != nullptr; }
+int64_t AudioDeviceHeardTicks() { return WebTimerTicks(); }
 
 void WebMarkMusicStart() { PageMusicStarted(); }
 

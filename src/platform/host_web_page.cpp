@@ -46,7 +46,11 @@ EMSCRIPTEN_KEEPALIVE void WebKey(int32_t scanCode) { Host.scanCode = uint8_t(sca
 EMSCRIPTEN_KEEPALIVE void WebRenderSound(int32_t frames) {
   if (frames <= 0) return;
   if (frames > SoundChunkFrames) frames = SoundChunkFrames;
-  for (int i = 0; i < frames * 2; i++) SoundChunk[i] = 0;  // the mixer is not in the build yet
+  if (WebSoundFill) {
+    WebSoundFill(SoundChunk, uint32_t(frames));
+  } else {
+    for (int i = 0; i < frames * 2; i++) SoundChunk[i] = 0;  // silent: no card, or stopped
+  }
   PageTakeSound(SoundChunk, frames);
 }
 

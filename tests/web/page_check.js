@@ -79,6 +79,12 @@ async function main() {
     check(hashes.size >= 3, 'the canvas changes over time', `${hashes.size} different pictures in 12 samples`);
     check(later.heardFrames > first.heardFrames, 'the sound clock advances',
       `${first.heardFrames} -> ${later.heardFrames} frames heard`);
+    // PLONK_AUDIBLE says whether the desktop build's sound track has sound in its first seconds.
+    const audible = process.env.PLONK_AUDIBLE !== '0';
+    check(audible ? later.soundPeak > 0.01 : later.soundPeak === 0,
+      audible ? 'the music is played' : 'the page is silent where the program renders silence',
+      `peak level ${later.soundPeak.toFixed(3)}`);
+    console.log(`sound: ${later.soundStarved} frames of silence while music was due`);
     const seconds = (later.lastFrameAt - first.lastFrameAt) / 1000;
     const rate = (later.frames - first.frames) / seconds;
     console.log(`frame rate seen: ${rate.toFixed(1)} frames per second over ${seconds.toFixed(1)} s`);

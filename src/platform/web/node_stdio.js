@@ -1,5 +1,6 @@
-// Standard output and error of the node build, byte for byte: the runtime's own console output
-// would add a line break to a last line that has none (the sign-off line).
+// The node build's ties to the system: standard output and error byte for byte (the runtime's
+// own console output would add a line break to a last line that has none, the sign-off line),
+// and the process's environment (ULTRASND) instead of the runtime's stand-in.
 (function () {
   var fs = require('fs');
   function sink(fd) {
@@ -17,4 +18,5 @@
   }
   Module['stdout'] = sink(1);
   Module['stderr'] = sink(2);
+  Module['preRun'] = [function () { Object.assign(ENV, process.env); }];
 })();

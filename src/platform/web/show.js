@@ -250,6 +250,9 @@
       clockOrigin = performance.now();
     },
     plonkTakeSound: takeSound,
+    plonkSoundStopped() {
+      if (soundNode) soundNode.port.postMessage({ stop: true });
+    },
     stdout(byte) { if (byte !== null) output.push(byte); },
     onExit: end,
   }).then((instance) => {
@@ -263,7 +266,8 @@
   // For tests and the curious: the show's state.
   window.plonkworthy = {
     get state() {
-      return Object.assign({ audio: audio ? audio.state : 'none', heardFrames }, show);
+      return Object.assign({ audio: audio ? audio.state : 'none', heardFrames,
+        soundPeak: report.peak || 0, soundStarved: report.starved }, show);
     },
   };
 })();

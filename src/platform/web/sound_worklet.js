@@ -14,6 +14,7 @@ class PlonkSound extends AudioWorkletProcessor {
     this.played = 0;      // music frames played since the music started
     this.starved = 0;     // frames of silence played while music was due
     this.quanta = 0;
+    this.peak = 0;        // the loudest sample played so far
     this.running = true;
     this.port.onmessage = (event) => this.receive(event.data);
   }
@@ -41,8 +42,9 @@ class PlonkSound extends AudioWorkletProcessor {
     const count = left.length;
     let i = 0;
     for (; i < count && this.queued > 0; i++) {
-      left[i] = this.queue[this.readAt * 2];
-      right[i] = this.queue[this.readAt * 2 + 1];
+      const l = left[i] = this.queue[this.readAt * 2];
+      const r = right[i] = this.queue[this.readAt * 2 + 1];
+      this.peak = Math.max(this.peak, Math.abs(l), Math.abs(r));
       this.readAt = (this.readAt + 1) % Capacity;
       this.queued--;
     }
@@ -51,7 +53,7 @@ class PlonkSound extends AudioWorkletProcessor {
     for (; i < count; i++) left[i] = right[i] = 0;
     if (++this.quanta % ReportEvery === 0) {
       this.port.postMessage({
-        played: this.played, queued: this.queued, starved: this.starved,
+        played: this.played, queued: this.queued, starved: this.starved, peak: this.peak,
         contextFrame: currentFrame + count,
       });
     }
