@@ -16,9 +16,6 @@
 #include "platform/platform_state.h"
 #include "platform/window_state.h"
 
-WindowHostState WindowHost;
-volatile std::sig_atomic_t WindowSignalled = 0;
-
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_LCTRL == 224,
               "SDL scan codes are USB HID usages");
 

@@ -1,6 +1,6 @@
-// The window host's state: the SDL window and textures, the retrace pacing and the live clock.
-// Written and read by the window host files (host_window.cpp, window_clock.cpp); the layout
-// helpers are plain arithmetic that tests call directly.
+// The window host's state: the SDL window and textures, the retrace pacing and its clock.
+// Written and read by the window host (host_window.cpp, window_state.cpp); the layout helpers
+// are plain arithmetic that tests call directly.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -21,6 +21,7 @@ struct WindowHostState {
   int64_t pacedRetraces = 0; // retraces since nextRetraceNs was last set from the clock
   int64_t firstPresentNs = 0;
   int64_t presents = 0;      // counted while checking that vsync really waits
+  int64_t musicStartNs = 0;  // the monotonic clock at MusicStart
   bool fullscreen = false;
   bool quitRequested = false;  // window closed or a signal: ends the show like Escape
   uint32_t colours[256];       // the colour table as ARGB, rebuilt every frame
@@ -32,12 +33,6 @@ constexpr int PacedRetraceHz = 70;  // the refresh rate of 320x200 on a VGA
 
 // The system's monotonic clock in nanoseconds.
 int64_t MonotonicNanoseconds();
-// The monotonic clock in timer ticks since WindowMarkMusicStart.
-int64_t SystemTimerTicks();
-// Audio output installs its own clock here once it plays (nullptr: the system clock again);
-// WindowTimerTicks then returns its reading.
-using TimerSource = int64_t (*)();
-void WindowSetTimerSource(TimerSource source);
 
 // Where the 320x200 picture goes inside a drawable area: letterboxed, whole-number scaled
 // across; down the screen (where 4:3 needs 1.2 rows per row) the picture is first enlarged by
