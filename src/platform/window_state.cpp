@@ -1,6 +1,6 @@
-// The window host's state, and its own clock: timer ticks since the music started on the
-// system's monotonic clock. A window with sound runs on the clock of the sound instead
-// (HostTimerTicks). Builds without SDL2 have the clock too.
+// The window host's state, and its clock: timer ticks since the music started, on the system's
+// monotonic clock until the audio output installs the clock of the sound being heard. Builds
+// without SDL2 have the clock too.
 #include "platform/window_state.h"
 
 #include <time.h>
@@ -19,7 +19,10 @@ int64_t MonotonicNanoseconds() {
 
 void WindowMarkMusicStart() { WindowHost.musicStartNs = MonotonicNanoseconds(); }
 
+void WindowSetTimerSource(TimerSource source) { WindowHost.timerSource = source; }
+
 int64_t WindowTimerTicks() {
+  if (WindowHost.timerSource) return WindowHost.timerSource();
   int64_t ns = MonotonicNanoseconds() - WindowHost.musicStartNs;
   // Whole seconds and the rest apart, so that the product stays far from overflow.
   return ns / 1000000000 * TimerHz + ns % 1000000000 * TimerHz / 1000000000;

@@ -9,6 +9,8 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
+using TimerSource = int64_t (*)();
+
 struct WindowHostState {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -22,6 +24,7 @@ struct WindowHostState {
   int64_t firstPresentNs = 0;
   int64_t presents = 0;      // counted while checking that vsync really waits
   int64_t musicStartNs = 0;  // the monotonic clock at MusicStart
+  TimerSource timerSource = nullptr;  // the sound's clock, installed by the audio output
   bool fullscreen = false;
   bool quitRequested = false;  // window closed or a signal: ends the show like Escape
   uint32_t colours[256];       // the colour table as ARGB, rebuilt every frame
@@ -33,6 +36,9 @@ constexpr int PacedRetraceHz = 70;  // the refresh rate of 320x200 on a VGA
 
 // The system's monotonic clock in nanoseconds.
 int64_t MonotonicNanoseconds();
+// The audio output installs the clock of the sound being heard here while it plays (nullptr:
+// the monotonic clock again); WindowTimerTicks then returns its reading.
+void WindowSetTimerSource(TimerSource source);
 
 // Where the 320x200 picture goes inside a drawable area: letterboxed, whole-number scaled
 // across; down the screen (where 4:3 needs 1.2 rows per row) the picture is first enlarged by
