@@ -57,7 +57,7 @@
   let report = { played: 0, queued: 0, starved: 0, contextFrame: 0 };
   let heardFrames = 0;          // the clock: music frames heard, never going back
   let clockOrigin = 0;          // without sound output: performance.now() at the music's start
-  const output = [];            // the program's standard output
+  const output = [];            // the program's standard output, line by line
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -130,7 +130,7 @@
     show.phase = 'ended';
     if (soundNode) soundNode.port.postMessage({ stop: true });
     if (audio) audio.close().catch(() => {});
-    show.signOff = new TextDecoder().decode(new Uint8Array(output));
+    show.signOff = output.join('\n');
     consoleBox.textContent = show.signOff;
     consoleBox.hidden = false;
     screen.hidden = true;
@@ -253,7 +253,7 @@
     plonkSoundStopped() {
       if (soundNode) soundNode.port.postMessage({ stop: true });
     },
-    stdout(byte) { if (byte !== null) output.push(byte); },
+    print(line) { output.push(line); },
     onExit: end,
   }).then((instance) => {
     program = instance;

@@ -17,7 +17,7 @@ target_compile_options(plonkworthy_page PRIVATE ${PLONK_WARN_FLAGS})
 set_target_properties(plonkworthy_page PROPERTIES OUTPUT_NAME plonkworthy SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 target_link_options(plonkworthy_page PRIVATE ${PLONK_WEB_MEMORY} -sENVIRONMENT=web
-  -sMODULARIZE=1 -sEXPORT_NAME=PlonkworthyModule -sEXIT_RUNTIME=1 --no-entry
+  -sMODULARIZE=1 -sEXPORT_NAME=PlonkworthyModule -sFILESYSTEM=0 -sEXIT_RUNTIME=1 --no-entry
   -sEXPORTED_FUNCTIONS=_WebPrepare,_WebStart,_WebFrame,_WebKey,_WebRenderSound)
 
 foreach(file index.html show.css show.js sound_worklet.js)
