@@ -43,40 +43,53 @@ constexpr int Lanes = 8;
 
 inline __m128i Broadcast(uint16_t value) { return _mm_set1_epi16(int16_t(value)); }
 
-// Lane j of the window starting at column `window` holds the value of pixel window + j:
-// start + (window - left + 1 + j) gradients.
-inline __m128i WindowValues(uint16_t start, uint16_t gradient, int window, int left) {
-  const __m128i steps = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
-  uint16_t before = uint16_t(start + uint16_t(window - left) * gradient);
-  return _mm_add_epi16(Broadcast(before), _mm_mullo_epi16(Broadcast(gradient), steps));
+// The gradients of a triangle as lanes: lane j of a window of eight pixels is j + 1 gradients
+// past the value left of the window; the next window is eight gradients further.
+struct SpanLanes {
+  uint16_t gradient[SpanValueCount];
+  __m128i steps[SpanValueCount];
+  __m128i windowStep[SpanValueCount];
+};
+
+SpanLanes MakeSpanLanes(const uint16_t gradient[SpanValueCount]) {
+  const __m128i ones = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+  SpanLanes lanes;
+  for (int i = 0; i < SpanValueCount; i++) {
+    lanes.gradient[i] = gradient[i];
+    lanes.steps[i] = _mm_mullo_epi16(Broadcast(gradient[i]), ones);
+    lanes.windowStep[i] = Broadcast(uint16_t(Lanes * gradient[i]));
+  }
+  return lanes;
 }
 
-}  // namespace
+// Lane j holds the value of pixel window + j: start + (window - left + 1 + j) gradients.
+inline __m128i WindowValues(const SpanLanes& lanes, int i, uint16_t start, int window, int left) {
+  uint16_t before = uint16_t(start + uint16_t(window - left) * lanes.gradient[i]);
+  return _mm_add_epi16(Broadcast(before), lanes.steps[i]);
+}
 
-void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& s) {
+void DrawSpanLanes(int16_t* depthRow, uint8_t* frameRow, int left, int right,
+                   const uint16_t start[SpanValueCount], const SpanLanes& lanes) {
   const __m128i laneColumn = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i pastLastColumn = Broadcast(uint16_t(right + 1));
   const __m128i highByte = Broadcast(0xFF00);
   const uint8_t* lightMap = LightMap;
   const int8_t* bumpOffsetU = BumpOffsetU;
   const int8_t* bumpOffsetV = BumpOffsetV;
-  __m128i value[SpanValueCount], windowStep[SpanValueCount];
-  for (int i = 0; i < SpanValueCount; i++) {
-    value[i] = WindowValues(s.value[i], s.gradient[i], left, left);
-    windowStep[i] = Broadcast(uint16_t(Lanes * s.gradient[i]));
-  }
+  __m128i value[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) value[i] = _mm_add_epi16(Broadcast(start[i]), lanes.steps[i]);
+  __m128i column = _mm_add_epi16(Broadcast(uint16_t(left)), laneColumn);
   for (int x = left; x <= right; x += Lanes) {
     // Eight pixels from x; the last window of a row ends at column 319 so that no lane leaves
     // the row. Lanes outside the span are written back as they were.
     int window = x;
-    __m128i column = _mm_add_epi16(Broadcast(uint16_t(x)), laneColumn);
     __m128i inSpan = _mm_cmplt_epi16(column, pastLastColumn);
     if (x > ScreenWidth - Lanes) {
       window = ScreenWidth - Lanes;
       column = _mm_add_epi16(Broadcast(uint16_t(window)), laneColumn);
       inSpan = _mm_and_si128(_mm_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
                              _mm_cmplt_epi16(column, pastLastColumn));
-      for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(s.value[i], s.gradient[i], window, left);
+      for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], window, left);
     }
     __m128i* depthWindow = reinterpret_cast<__m128i*>(depthRow + window);
     __m128i stored = _mm_loadu_si128(depthWindow);
@@ -84,32 +97,38 @@ void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const S
     __m128i nearer = _mm_and_si128(_mm_cmpgt_epi16(stored, value[SpanDepth]), inSpan);
     __m128i kept = _mm_or_si128(_mm_and_si128(nearer, value[SpanDepth]), _mm_andnot_si128(nearer, stored));
     _mm_storeu_si128(depthWindow, kept);
-    unsigned passed = unsigned(_mm_movemask_epi8(_mm_packs_epi16(nearer, _mm_setzero_si128())));
-    if (passed != 0) {
-      // The bump and light-map addresses of the eight pixels, (row << 8 | column) each.
+    __m128i nearerBytes = _mm_packs_epi16(nearer, _mm_setzero_si128());
+    if (_mm_movemask_epi8(nearerBytes) != 0) {
+      // The bump and light-map addresses of the eight pixels, (row << 8 | column) each. All
+      // eight texels are looked up (every address lies inside the tables), then merged into
+      // the frame row under the depth test's mask.
       alignas(16) uint16_t bumpIndex[Lanes], envIndex[Lanes];
-      _mm_store_si128(reinterpret_cast<__m128i*>(bumpIndex),
-                      _mm_or_si128(_mm_and_si128(value[SpanBumpV], highByte), _mm_srli_epi16(value[SpanBumpU], 8)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(envIndex),
-                      _mm_or_si128(_mm_and_si128(value[SpanEnvV], highByte), _mm_srli_epi16(value[SpanEnvU], 8)));
-      uint8_t* frame = frameRow + window;
-      auto drawLane = [&](int lane) {
+      __m128i bumpRow = _mm_and_si128(value[SpanBumpV], highByte);
+      __m128i envRow = _mm_and_si128(value[SpanEnvV], highByte);
+      _mm_store_si128(reinterpret_cast<__m128i*>(bumpIndex), _mm_or_si128(bumpRow, _mm_srli_epi16(value[SpanBumpU], 8)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(envIndex), _mm_or_si128(envRow, _mm_srli_epi16(value[SpanEnvU], 8)));
+      alignas(8) uint8_t texels[Lanes];
+      for (int lane = 0; lane < Lanes; lane++) {
         uint16_t bump = bumpIndex[lane], env = envIndex[lane];
         uint8_t u = uint8_t(env + bumpOffsetU[bump]);
         uint8_t v = uint8_t((env >> 8) + bumpOffsetV[bump]);
-        frame[lane] = lightMap[v << 8 | u];
-      };
-      if (passed == 0xFF) {
-        for (int lane = 0; lane < Lanes; lane++) drawLane(lane);
-      } else {
-        do {
-          drawLane(__builtin_ctz(passed));
-          passed &= passed - 1;
-        } while (passed != 0);
+        texels[lane] = lightMap[v << 8 | u];
       }
+      __m128i* frameWindow = reinterpret_cast<__m128i*>(frameRow + window);
+      __m128i drawn = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels));
+      __m128i old = _mm_loadl_epi64(frameWindow);
+      drawn = _mm_or_si128(_mm_and_si128(nearerBytes, drawn), _mm_andnot_si128(nearerBytes, old));
+      _mm_storel_epi64(frameWindow, drawn);
     }
-    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm_add_epi16(value[i], windowStep[i]);
+    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm_add_epi16(value[i], lanes.windowStep[i]);
+    column = _mm_add_epi16(column, Broadcast(Lanes));
   }
+}
+
+}  // namespace
+
+void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& s) {
+  DrawSpanLanes(depthRow, frameRow, left, right, s.value, MakeSpanLanes(s.gradient));
 }
 
 #else
@@ -121,6 +140,11 @@ void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const S
 #endif
 
 void DrawSpans(TriangleEdges& edges, int rows) {
+  SpanStart span;
+  for (int i = 0; i < SpanValueCount; i++) span.gradient[i] = uint16_t(edges.gradient8[i]);
+#if defined(__SSE2__)
+  const SpanLanes lanes = MakeSpanLanes(span.gradient);
+#endif
   for (; rows > 0; rows--) {
     int32_t left = edges.leftX16 >> FixedShift16;
     int32_t right = edges.rightX16 >> FixedShift16;
@@ -133,12 +157,14 @@ void DrawSpans(TriangleEdges& edges, int rows) {
     }
     // A span whose ends fall on the same pixel is not drawn.
     if (right - left > 0) {
-      SpanStart span;
-      for (int i = 0; i < SpanValueCount; i++) {
-        span.value[i] = uint16_t(start8[i]);
-        span.gradient[i] = uint16_t(edges.gradient8[i]);
-      }
-      DrawSpan(DepthBuffer + edges.rowOffset, FrameBuffer + edges.rowOffset, left, right, span);
+      for (int i = 0; i < SpanValueCount; i++) span.value[i] = uint16_t(start8[i]);
+      int16_t* depthRow = DepthBuffer + edges.rowOffset;
+      uint8_t* frameRow = FrameBuffer + edges.rowOffset;
+#if defined(__SSE2__)
+      DrawSpanLanes(depthRow, frameRow, left, right, span.value, lanes);
+#else
+      DrawSpanPortable(depthRow, frameRow, left, right, span);
+#endif
     }
     edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
     edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);
