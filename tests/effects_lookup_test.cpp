@@ -72,3 +72,33 @@ TEST(LookupRender, ScrollOffsetsAndTheMirroredFold) {
     for (int k = 0; k < 64000; k++) ASSERT_EQ(FrameBuffer[k], expected) << c.name << ", pixel " << k;
   }
 }
+
+// The renderers work on several entries at once; each pixel must still follow the one-pixel
+// rule, for every lane and scroll offset, on the real tables.
+TEST(LookupRender, EveryPixelFollowsThePlainRule) {
+  ResetIntroState();
+  GenerateHeightMap();
+  FillTexture();
+  WarmUpFire();
+  BuildLookupTables();
+  for (const uint16_t* table : {TunnelTable, RingTable}) {
+    CurrentLookupTable = table;
+    for (int scroll = 0; scroll < 256; scroll += 37) {
+      ScrollU = uint8_t(scroll);
+      ScrollV = uint8_t(255 - 3 * scroll);
+      CurrentTexture = Texture;
+      RenderLookup();
+      for (int k = 0; k < 64000; k++) {
+        int column = ((table[k] & 0xFF) + ScrollU) & 0xFF, row = ((table[k] >> 8) + ScrollV) & 0xFF;
+        ASSERT_EQ(FrameBuffer[k], Texture[row * 256 + column]) << "plain, pixel " << k;
+      }
+      CurrentTexture = FireBuffer;
+      RenderLookupMirrored();
+      for (int k = 0; k < 64000; k++) {
+        int column = ((table[k] & 0xFF) + ScrollV) & 0xFF, row = ((table[k] >> 8) + ScrollU) & 0xFF;
+        if (row >= 128) row = 256 - row;
+        ASSERT_EQ(FrameBuffer[k], FireBuffer[row * 256 + column] >> 1) << "mirrored, pixel " << k;
+      }
+    }
+  }
+}

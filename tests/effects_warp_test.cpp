@@ -20,7 +20,45 @@ void FillCoarse(uint16_t u8, uint16_t v8) {
     for (int column = 0; column <= 320; column += 8) Point(column, row) = {u8, v8};
 }
 
+// The four formulas evaluated plainly at one coarse point, for comparing with the fills
+// (which share work between mirrored columns).
+WarpPoint Formula(void (*fill)(), double p, double q, double x, double y) {
+  const double pi = 3.14159265358979323846;
+  auto to8 = [](double w) {
+    double n = std::nearbyint(w);
+    return uint16_t(n >= -32768.0 && n <= 32767.0 ? uint16_t(int16_t(n)) << 8 : 0);
+  };
+  double r = std::sqrt(x * x + y * y);
+  if (fill == WarpPolar) {
+    double a = std::atan2(x, y);
+    return {to8(128.0 * a / pi), to8(r + 128.0 * std::sin(p * a))};
+  }
+  if (fill == WarpWaves) return {to8(128.0 * (std::sin(q * x / 32.0) + std::cos(y / (64.0 * p)))), to8(r)};
+  if (fill == WarpElliptic)
+    return {to8(p * std::sqrt((p * x) * (p * x) + y * y)), to8(128.0 * std::sin(p * std::atan2(x, p * y)))};
+  return {to8(128.0 * std::sin(x / 128.0) * std::cos(y / 128.0)), to8(std::fabs(x + y + p))};
+}
+
 }  // namespace
+
+TEST(Warp, FillsMatchTheFormulasAtEveryCoarsePoint) {
+  ResetIntroState();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (void (*fill)() : {WarpPolar, WarpWaves, WarpElliptic, WarpDiagonal}) {
+    for (double p : {0.0, -0.0, 0.3, -0.77, 0.9213, 1.0, 5.5, -12.25, 1e-300, inf, -inf}) {
+      WarpParam1 = p;
+      WarpParam2 = 0.61 - p;
+      fill();
+      for (int row = 0; row <= 200; row += 8) {
+        for (int column = 0; column <= 320; column += 8) {
+          WarpPoint expected = Formula(fill, p, 0.61 - p, column - 160.0, row - 100.0);
+          ASSERT_EQ(Point(column, row).u8, expected.u8) << "P " << p << " at " << column << "," << row;
+          ASSERT_EQ(Point(column, row).v8, expected.v8) << "P " << p << " at " << column << "," << row;
+        }
+      }
+    }
+  }
+}
 
 TEST(Warp, FillsConvertRoundedValuesToWholeCoordinates) {
   ResetIntroState();
@@ -85,6 +123,36 @@ TEST(Warp, ExpandStepsTheShorterWayAndFloorsTheStep) {
     // interpolated column value.
     EXPECT_EQ(Point(20, 44).u8, uint16_t(c.between[3] + 4 * int16_t(int16_t(c.from - c.between[3]) >> 3)))
         << c.name;
+  }
+}
+
+// RenderWarp expands and samples block by block; the grid and every pixel must come out as
+// ExpandWarpGrid followed by the plain per-pixel sampling.
+TEST(Warp, RenderMatchesExpandThenPlainSampling) {
+  ResetIntroState();
+  GenerateHeightMap();
+  FillTexture();
+  static WarpPoint expanded[321 * 201];
+  for (void (*fill)() : {WarpPolar, WarpWaves, WarpElliptic, WarpDiagonal}) {
+    for (int scroll = 0; scroll < 256; scroll += 51) {
+      WarpParam1 = 0.9213 + scroll / 100.0;
+      WarpParam2 = -0.4;
+      ScrollU = uint8_t(scroll);
+      ScrollV = uint8_t(200 - 7 * scroll);
+      fill();
+      ExpandWarpGrid();
+      std::memcpy(expanded, WarpGrid, sizeof expanded);
+      fill();
+      RenderWarp();
+      ASSERT_EQ(std::memcmp(expanded, WarpGrid, sizeof expanded), 0) << "grid, scroll " << scroll;
+      for (int row = 0; row < 200; row++) {
+        for (int column = 0; column < 320; column++) {
+          const WarpPoint& point = expanded[row * 321 + column];
+          int u = ((point.u8 >> 8) + ScrollU) & 0xFF, v = ((point.v8 >> 8) + ScrollV) & 0xFF;
+          ASSERT_EQ(FrameBuffer[row * 320 + column], Texture[u * 256 + v]) << column << "," << row;
+        }
+      }
+    }
   }
 }
 

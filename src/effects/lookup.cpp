@@ -1,10 +1,13 @@
 // The per-pixel lookup effects: the RingTable and TunnelTable built once at start-up, and the
 // two renderers that sample CurrentTexture through CurrentLookupTable with the scroll offsets.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "effects/effects.h"
 #include "effects/effects_state.h"
+#include "effects/lanes.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 
@@ -28,28 +31,38 @@ void BuildLookupTables() {
   }
 }
 
+constexpr int Lanes = 8;  // entries per step
+
 void RenderLookup() {
-  // Adding the scroll offsets bytewise to an entry gives row * 256 + column directly.
   const uint16_t* table = CurrentLookupTable;
   const uint8_t* texture = CurrentTexture;
-  const unsigned scrollU = ScrollU, scrollV8 = unsigned(ScrollV) << 8;
-  for (int k = 0; k < ScreenBytes; k++) {
-    unsigned entry = table[k];
-    unsigned index = ((entry + scrollU) & 0x00FF) | ((entry + scrollV8) & 0xFF00);
-    FrameBuffer[k] = texture[index];
+  uint8_t* frame = FrameBuffer;
+  // Added byte by byte to the entries, the scroll offsets give row * 256 + column directly.
+  const ByteLanes offsets = std::bit_cast<ByteLanes>(WordLanes{} + uint16_t(ScrollU | ScrollV << 8));
+  for (int k = 0; k < ScreenBytes; k += Lanes) {
+    ByteLanes entries;
+    std::memcpy(&entries, table + k, sizeof entries);
+    const WordLanes index = std::bit_cast<WordLanes>(entries + offsets);
+    for (int i = 0; i < Lanes; i++) frame[k + i] = texture[index[i]];
   }
 }
 
 void RenderLookupMirrored() {
   const uint16_t* table = CurrentLookupTable;
   const uint8_t* texture = CurrentTexture;
+  uint8_t* frame = FrameBuffer;
   // On purpose the other way round from RenderLookup: ScrollV turns, ScrollU flows.
-  const unsigned scrollColumn = ScrollV, scrollRow = ScrollU;
-  for (int k = 0; k < ScreenBytes; k++) {
-    unsigned entry = table[k];
-    unsigned column = (entry + scrollColumn) & 0xFF;
-    unsigned row = ((entry >> 8) + scrollRow) & 0xFF;
-    if (row >= 128) row = 256 - row;  // folds 128..255 onto 128..1: only rows 0..128 are read
-    FrameBuffer[k] = uint8_t(texture[row * TextureSize + column] >> 1);
+  const uint16_t scrollColumn = ScrollV, scrollRow = ScrollU;
+  for (int k = 0; k < ScreenBytes; k += Lanes) {
+    WordLanes entries;
+    std::memcpy(&entries, table + k, sizeof entries);
+    const WordLanes column = (entries + scrollColumn) & 0xFF;
+    const WordLanes row = ((entries >> 8) + scrollRow) & 0xFF;
+    // Rows 128..255 fold onto 128..1, min(row, 256 - row), so only rows 0..128 are read.
+    const WordLanes mirror = (TextureSize - row) & 0xFF;
+    const WordLanes folded =
+        std::bit_cast<SignedWordLanes>(mirror) < std::bit_cast<SignedWordLanes>(row) ? mirror : row;
+    const WordLanes index = (folded << 8) | column;
+    for (int i = 0; i < Lanes; i++) frame[k + i] = uint8_t(texture[index[i]] >> 1);
   }
 }

@@ -1,10 +1,13 @@
 // The grid warps: four closed formulas filling the coarse points (every eighth column and row)
 // of the WarpGrid, ExpandWarpGrid interpolating them to every pixel, and RenderWarp sampling.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "effects/effects.h"
 #include "effects/effects_state.h"
+#include "effects/lanes.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 
@@ -29,17 +32,25 @@ static WarpPoint& CoarsePoint(int column, int row) {
 static double OffsetX(int column) { return double(column * CoarseStep - CentreX); }
 static double OffsetY(int row) { return double(row * CoarseStep - CentreY); }
 
+// Coarse column c and its mirror 40 - c have the offsets x and -x. For x != 0 the arctangent
+// and the sine are odd functions, bit for bit, so the mirror's angle and sine are the negated
+// ones: a pair of points costs one arctangent and one sine, with the same results.
+constexpr int CentreColumn = CentreX / CoarseStep;  // x = 0
+
 void WarpPolar() {
   const double p = WarpParam1;
   for (int row = 0; row < CoarseRows; row++) {
     double y = OffsetY(row);
-    for (int column = 0; column < CoarseColumns; column++) {
+    for (int column = CentreColumn; column < CoarseColumns; column++) {
       double x = OffsetX(column);
       double r = std::sqrt(x * x + y * y);
       double a = std::atan2(x, y);
-      WarpPoint& point = CoarsePoint(column, row);
-      point.u8 = ToCoordinate8(128.0 * a / Pi);
-      point.v8 = ToCoordinate8(r + 128.0 * std::sin(p * a));
+      double ripple = std::sin(p * a);
+      CoarsePoint(column, row) = {ToCoordinate8(128.0 * a / Pi), ToCoordinate8(r + 128.0 * ripple)};
+      if (column == CentreColumn) continue;
+      // The mirror: atan2(-x, y) = -a, sin(p * -a) = -ripple.
+      CoarsePoint(2 * CentreColumn - column, row) = {ToCoordinate8(128.0 * -a / Pi),
+                                                     ToCoordinate8(r + 128.0 * -ripple)};
     }
   }
 }
@@ -69,12 +80,16 @@ void WarpElliptic() {
   const double p = WarpParam1;
   for (int row = 0; row < CoarseRows; row++) {
     double y = OffsetY(row);
-    for (int column = 0; column < CoarseColumns; column++) {
+    for (int column = CentreColumn; column < CoarseColumns; column++) {
       double x = OffsetX(column);
       double px = p * x;
-      WarpPoint& point = CoarsePoint(column, row);
-      point.u8 = ToCoordinate8(p * std::sqrt(px * px + y * y));
-      point.v8 = ToCoordinate8(128.0 * std::sin(p * std::atan2(x, p * y)));
+      uint16_t u8 = ToCoordinate8(p * std::sqrt(px * px + y * y));
+      double wave = std::sin(p * std::atan2(x, p * y));
+      CoarsePoint(column, row) = {u8, ToCoordinate8(128.0 * wave)};
+      if (column == CentreColumn) continue;
+      // The mirror: (p * -x)^2 is (p * x)^2, atan2(-x, p * y) the negated angle, so its sine
+      // is -wave.
+      CoarsePoint(2 * CentreColumn - column, row) = {u8, ToCoordinate8(128.0 * -wave)};
     }
   }
 }
@@ -113,25 +128,65 @@ static void Interpolate(WarpPoint* first, int stride) {
   }
 }
 
-void ExpandWarpGrid() {
+// Step 1 of the expansion: down each coarse column, between coarse rows.
+static void ExpandColumns() {
   for (int column = 0; column < WarpGridColumns; column += CoarseStep)
     for (int row = 0; row < ScreenHeight; row += CoarseStep)
       Interpolate(WarpGrid + row * WarpGridColumns + column, WarpGridColumns);
-  for (int row = 0; row < ScreenHeight; row++)
-    for (int column = 0; column < ScreenWidth; column += CoarseStep)
-      Interpolate(WarpGrid + row * WarpGridColumns + column, 1);
 }
 
+// A block of 8 points along a row in two halves of 4, u and v alternating as in WarpPoint.
+struct Block {
+  WordLanes first, second;  // points 0..3 and 4..7
+};
+
+// Step 2 for one block: the coarse point at `points` and the 7 after it up to the next coarse
+// point, start + k * step for k = 0..7 in both u and v (k = 0 rewrites the coarse point as it is).
+static Block ExpandBlock(WarpPoint* points) {
+  const WarpPoint start = points[0], end = points[CoarseStep];
+  const uint16_t stepU = Step(start.u8, end.u8), stepV = Step(start.v8, end.v8);
+  const WordLanes starts = {start.u8, start.v8, start.u8, start.v8, start.u8, start.v8, start.u8, start.v8};
+  const WordLanes steps = {stepU, stepV, stepU, stepV, stepU, stepV, stepU, stepV};
+  const WordLanes k0 = {0, 0, 1, 1, 2, 2, 3, 3}, k4 = {4, 4, 5, 5, 6, 6, 7, 7};
+  Block block = {starts + k0 * steps, starts + k4 * steps};
+  std::memcpy(points, &block.first, sizeof block.first);
+  std::memcpy(points + 4, &block.second, sizeof block.second);
+  return block;
+}
+
+void ExpandWarpGrid() {
+  ExpandColumns();
+  for (int row = 0; row < ScreenHeight; row++)
+    for (int column = 0; column < ScreenWidth; column += CoarseStep)
+      ExpandBlock(WarpGrid + row * WarpGridColumns + column);
+}
+
+// Texture indices of four points: the scroll offsets are added to the integer bytes of u and v
+// (the fraction bytes cleared first, so that a carry out of one byte lands in a cleared byte and
+// goes no further); the index is then the integer byte of u (row) over that of v (column).
+static LongLanes TextureIndices(WordLanes points, uint32_t offsets) {
+  static_assert(std::endian::native == std::endian::little, "u is the low word of a point word");
+  LongLanes moved = (std::bit_cast<LongLanes>(points) & 0xFF00FF00u) + offsets;
+  return (moved & 0xFF00u) | (moved >> 24);
+}
+
+// ExpandWarpGrid, then the sampling pass, block by block: each block is sampled right after
+// its step 2, from the values just computed. Step 2 reads only coarse columns, which step 1 has
+// finished, so the grid and the frame come out exactly as from the two passes in turn.
 void RenderWarp() {
-  ExpandWarpGrid();
-  const uint8_t scrollU = ScrollU, scrollV = ScrollV;
+  ExpandColumns();
+  const uint8_t* texture = CurrentTexture;
+  const uint32_t offsets = uint32_t(ScrollU) << 8 | uint32_t(ScrollV) << 24;
   for (int row = 0; row < ScreenHeight; row++) {
-    const WarpPoint* point = WarpGrid + row * WarpGridColumns;
-    uint8_t* pixel = FrameBuffer + row * ScreenWidth;
-    for (int column = 0; column < ScreenWidth; column++) {
-      uint8_t textureRow = uint8_t((point[column].u8 >> 8) + scrollU);
-      uint8_t textureColumn = uint8_t((point[column].v8 >> 8) + scrollV);
-      pixel[column] = CurrentTexture[textureRow * TextureSize + textureColumn];
+    WarpPoint* points = WarpGrid + row * WarpGridColumns;
+    uint8_t* pixels = FrameBuffer + row * ScreenWidth;
+    for (int column = 0; column < ScreenWidth; column += CoarseStep) {
+      Block block = ExpandBlock(points + column);
+      LongLanes first = TextureIndices(block.first, offsets);
+      LongLanes second = TextureIndices(block.second, offsets);
+      uint8_t* pixel = pixels + column;
+      for (int i = 0; i < 4; i++) pixel[i] = texture[first[i]];
+      for (int i = 0; i < 4; i++) pixel[4 + i] = texture[second[i]];
     }
   }
 }
