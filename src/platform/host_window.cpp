@@ -195,7 +195,8 @@ bool WindowOpen() {
   int width = 0, height = 0;
   ChooseWindowSize(usable.w, usable.h, Host.options.scale, Host.options.squarePixels, &width, &height);
   W.fullscreen = Host.options.fullscreen;
-  uint32_t flags = SDL_WINDOW_RESIZABLE | (W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // High-DPI: the layout works in the drawable's own pixels, so the picture stays sharp there too.
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   W.window = SDL_CreateWindow("Plonkworthy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!W.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
