@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   Precalculate();
   double precalculation = std::chrono::duration<double>(Clock::now() - begin).count();
   SetVideoMode(VideoModeGraphics);
-  MusicLoad(MusicWorkArea, 65536, MusicModule, MusicModuleBytes, MusicInit(nullptr));
+  const char* const noEnvironment[] = {nullptr};
+  MusicLoad(MusicWorkArea, 65536, MusicModule, MusicModuleBytes, MusicInit(noEnvironment));
   MusicStart(0);
 
   std::memset(Sheet, 0x40, sizeof Sheet);
@@ -96,9 +97,11 @@ int main(int argc, char** argv) {
     int scene = TimelineScene;
     int64_t frames = 0;
     int64_t firstFrame = 0;
-    Clock::time_point start = Clock::now();
+    double seconds = 0;
     while (more && TimelineScene == scene) {
+      Clock::time_point start = Clock::now();
       more = TimelineFrame();
+      seconds += std::chrono::duration<double>(Clock::now() - start).count();
       if (frames++ == 0) {
         firstFrame = Host.presentedFrames + 1;  // the refresh that shows it
         char path[4096];
@@ -117,7 +120,6 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     total += seconds;
     allFrames += frames;
     uint16_t position = MusicGetPosition();
