@@ -4,7 +4,7 @@
 
 #include "music/module_file.h"
 #include "mxm_tool.h"
-#include "song_timing.h"
+#include "music/song_timing.h"
 
 namespace {
 
@@ -121,9 +121,10 @@ int RunInfo(const ToolOptions& options) {
   if (effects.empty()) std::printf(" none");
   for (auto& [code, count] : effects) std::printf(" %s (%s) x%u;", EffectLabel(code).c_str(), EffectName(code), count);
   std::printf("\nvolume column: %u events\n", volumeColumn);
-  SongTiming timing = MeasureSong(m);
+  SongTiming timing;
+  if (!MeasureSong(image, 0, timing, error)) return Complain(std::string(path) + ": " + error), 1;
   std::printf("duration: %.3f s (%llu rows, %llu ticks)%s\n", timing.seconds,
               static_cast<unsigned long long>(timing.rows), static_cast<unsigned long long>(timing.ticks),
-              timing.stopped ? ", ended by F00" : "");
+              timing.ended ? ", then it repeats" : ", cut at an hour: it does not come back to its start");
   return 0;
 }

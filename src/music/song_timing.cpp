@@ -1,0 +1,63 @@
+// MeasureSong: the player's sequencer run tick by tick without a card, watching for the row
+// start whose whole sequencing state was seen before.
+#include "music/song_timing.h"
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "music/music.h"
+#include "music/mxm_validate.h"
+#include "music/player.h"
+
+bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming& timing,
+                 std::string& error) {
+  timing = SongTiming();
+  ModuleProblem problem;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+    error = problem.reason;
+    return false;
+  }
+  std::vector<uint8_t> copy = image;  // MusicLoad decodes the samples in place
+  std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
+  uint8_t* workArea = reinterpret_cast<uint8_t*>(area.get());
+  MusicLoad(workArea, 65536, copy.data(), uint32_t(copy.size()), 0);
+  PlayerState& p = *Player;
+  const int64_t start = p.nextTickTime;
+  const int64_t limit = 3600ll * 1193182;
+  std::set<std::pair<uint32_t, uint32_t>> seen;
+  std::set<std::vector<uint32_t>> states;
+  std::vector<uint32_t> state;
+  while (p.nextTickTime - start < limit) {
+    // The tick about to run starts a row when the timer is at 1 and no delay repeats it.
+    bool rowStart = p.timer == 1 && p.patternDelayLeft == 0;
+    if (rowStart) {
+      // Like other players, a row played again outside a pattern loop ends the song; so does a
+      // whole sequencing state seen before (a loop that never finishes).
+      bool looping = false;
+      state.assign({p.order, p.row});
+      for (int c = 0; c < p.channelCount; c++) {
+        looping = looping || p.channels[c].loopCounter != 0;
+        state.push_back(p.channels[c].loopStartRow);
+        state.push_back(p.channels[c].loopCounter);
+      }
+      bool rowAgain = !seen.insert({p.order, p.row}).second;
+      bool stateAgain = !states.insert(state).second;
+      if ((rowAgain && !looping) || stateAgain) {
+        timing.ended = true;
+        break;
+      }
+    }
+    if (p.timer == 1) {
+      if (timing.rowStarts.size() < keepRows)
+        timing.rowStarts.push_back({p.nextTickTime - start, uint16_t(p.order), uint16_t(p.row)});
+      timing.rows++;
+    }
+    PlayerTick();
+    timing.ticks++;
+  }
+  timing.timerTicks = p.nextTickTime - start;
+  timing.seconds = double(timing.timerTicks) / 1193182.0;
+  Player = nullptr;
+  return true;
+}
