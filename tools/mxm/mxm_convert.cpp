@@ -43,6 +43,12 @@ int RunExport(const ToolOptions& options) {
   const char* out = options.files[1].c_str();
   if (!mxm::ReadWholeFile(in, image, error)) return Complain(error), 1;
   if (!mxm::IsMxmData(image)) return Complain(std::string(in) + ": not an MXM module"), 1;
+  ModuleProblem problem;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+    std::fprintf(stderr, "mxm: %s: not a valid MXM module: at byte 0x%x: %s\n", in, problem.offset,
+                 problem.reason);
+    return 1;
+  }
   mxm::ConversionLog log;
   if (!mxm::ExportXm(image.data(), image.size(), options.lossy, xm, log, error)) {
     Complain(std::string(in) + ": " + error);

@@ -1,0 +1,11 @@
+# The mxm tool against the built-in module and every XM test module: round trips, and the
+# exported XM in the peer players (openmpt123, xmp) with the song length we measure.
+include(${CMAKE_CURRENT_LIST_DIR}/xm_tests_dir.inc)
+add_test(NAME mxm_round_trips
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/mxm_round_trips.sh $<TARGET_FILE:mxm>
+          $<TARGET_FILE:module_builder> ${CMAKE_SOURCE_DIR}/tools/module_builder/plonkworthy.score
+          ${PLONK_XM_TESTS})
+add_test(NAME mxm_tool_errors
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/mxm_tool_errors.sh $<TARGET_FILE:mxm>
+          $<TARGET_FILE:module_builder> ${CMAKE_SOURCE_DIR}/tools/module_builder/plonkworthy.score
+          $<TARGET_FILE:plonkworthy>)
