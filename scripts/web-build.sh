@@ -23,7 +23,7 @@ plonk_install 'web'
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DPLONK_WINDOW=OFF -DPLONK_TESTS=OFF \
   -DPLONK_WERROR="${PLONK_WERROR:-OFF}" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O2 >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O2 2> >(grep -v '^configure: ' >&2) >/dev/null
 cmake --build build-web -j "$(plonk_jobs)"
 size=$(cat build-web/page/* | wc -c)
 echo "The page: build-web/page/ ($((size / 1024)) KiB); for node: build-web/plonkworthy-node.js"
