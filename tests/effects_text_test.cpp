@@ -88,6 +88,14 @@ TEST(Font, TheGlyphsOfTheTextsBitForBitAndEveryPrintableCodeDrawn) {
     for (const char* c = text; *c; c++) EXPECT_TRUE(*c == ' ' || !Blank(uint8_t(*c))) << *c;
 }
 
+TEST(Texts, TheElevenLinesInTheirStoredOrder) {
+  const char* const expected[] = {"no time for", "design", "messages", "sense", "nothing",
+                                  "Grimwater is afraid", "to present", "you have been watching",
+                                  "hopeless intro", "Plonkworthy", "by Grimwater"};
+  static_assert(sizeof expected / sizeof expected[0] == IntroTextCount);
+  for (int i = 0; i < IntroTextCount; i++) EXPECT_STREQ(IntroTexts[i], expected[i]) << "text " << i;
+}
+
 TEST(DrawText, GeometryOfALine) {
   static uint8_t image[64000];
   // 19 characters: 20 + 14 * 18 + 16 - 1 = 287; glyph rows 2..13 give screen rows 34..57.

@@ -58,7 +58,8 @@ void RenderLookupMirrored() {
     std::memcpy(&entries, table + k, sizeof entries);
     const WordLanes column = (entries + scrollColumn) & 0xFF;
     const WordLanes row = ((entries >> 8) + scrollRow) & 0xFF;
-    // Rows 128..255 fold onto 128..1, min(row, 256 - row), so only rows 0..128 are read.
+    // Rows 128..255 fold onto 128..1, min(row, 256 - row), so only rows 0..128 are read. The
+    // words are compared as signed, which 0..255 fit, since SSE2 has only signed compares.
     const WordLanes mirror = (TextureSize - row) & 0xFF;
     const WordLanes folded =
         std::bit_cast<SignedWordLanes>(mirror) < std::bit_cast<SignedWordLanes>(row) ? mirror : row;
