@@ -4,6 +4,9 @@
 // one RotateStep + MorphStep under 2 us.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "effects/effects_state.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
@@ -60,6 +63,33 @@ void BM_DrawObjectNear(benchmark::State& state) {
   state.counters["covered"] = covered;
 }
 BENCHMARK(BM_DrawObjectNear)->Arg(0)->Arg(60)->Arg(110)->Arg(170);
+
+// The same two, alternating inside one loop, each timed on its own; the ratio of their fastest
+// runs is steady even when other work on the machine slows single runs down.
+void BM_DrawObjectNearVersusBaseline(benchmark::State& state) {
+  Prepare();
+  PrepareObject(int(state.range(0)));
+  ProjectionParams.distance = -500;
+  ObjectVisible = 1;
+  using Clock = std::chrono::steady_clock;
+  double fastestBaseline = 1e30, fastestDraw = 1e30;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    uint8_t* frame = FrameBuffer;
+    for (int k = 0; k < ScreenBytes; k++) frame[k] = Texture[Index[k]];
+    benchmark::ClobberMemory();
+    Clock::time_point t1 = Clock::now();
+    DrawObject();
+    benchmark::ClobberMemory();
+    Clock::time_point t2 = Clock::now();
+    fastestBaseline = std::min(fastestBaseline, std::chrono::duration<double, std::micro>(t1 - t0).count());
+    fastestDraw = std::min(fastestDraw, std::chrono::duration<double, std::micro>(t2 - t1).count());
+  }
+  state.counters["baseline_us"] = fastestBaseline;
+  state.counters["draw_us"] = fastestDraw;
+  state.counters["ratio"] = fastestDraw / fastestBaseline;
+}
+BENCHMARK(BM_DrawObjectNearVersusBaseline)->Arg(0)->Arg(60)->Arg(110)->Arg(170);
 
 void BM_RotateAndMorphStep(benchmark::State& state) {
   Prepare();

@@ -417,6 +417,31 @@ TEST_F(Triangle, SpansDrawInclusiveEndsFromTheFirstGradient) {
   EXPECT_EQ(edges.rowOffset, 0);
 }
 
+TEST_F(Triangle, WildCornersStayOnTheScreen) {
+  // Corners as a failed projection leaves them (-32768), far off the screen or on its edges,
+  // with depths out of range or not a number: the arithmetic wraps like 32-bit registers and
+  // nothing is drawn outside rows 0..199 (the guard rows are checked after the test).
+  const int16_t columns[] = {-32768, -20000, -1, 0, 150, 319, 320, 32767};
+  const int16_t rows[] = {-32768, -300, -1, 0, 100, 199, 200, 32767};
+  const float depths[] = {0.0f, 127.6f, -1e9f, 1e9f, __builtin_nanf("")};
+  std::mt19937 random(7);
+  int drawnTriangles = 0;
+  for (int trial = 0; trial < 4000; trial++) {
+    Corner corner[3];
+    for (Corner& c : corner) {
+      c.x = columns[random() % 8];
+      c.y = rows[random() % 8];
+      c.z = depths[random() % 5];
+      c.envU = uint8_t(random()), c.envV = uint8_t(random());
+      c.bumpU = uint8_t(random()), c.bumpV = uint8_t(random());
+    }
+    ClearScreen();
+    Draw(corner[0], corner[1], corner[2]);
+    drawnTriangles += DrawnPixels() > 0;
+  }
+  EXPECT_GT(drawnTriangles, 100);
+}
+
 TEST_F(Triangle, SpanFastPathMatchesThePixelByPixelOne) {
   // Random tables, spans, start values and gradients (small, large and negative), and a depth
   // row that the span's depths partly beat, partly equal: both versions must leave the same
