@@ -46,10 +46,8 @@ void BM_PlonkworthyRender(benchmark::State& state) {
     AudioRender.rate = Rate;
     PlayerAttachRenderer(true);
     state.ResumeTiming();
-    for (int64_t done = 0; done < SongFrames; done += ChunkFrames) {
-      RenderAudio(buffer.data(), ChunkFrames);
-      for (int16_t v : buffer) peak = v > peak ? v : (-v > peak ? -v : peak);
-    }
+    for (int64_t done = 0; done < SongFrames; done += ChunkFrames) RenderAudio(buffer.data(), ChunkFrames);
+    for (int16_t v : buffer) peak = v > peak ? v : (-v > peak ? -v : peak);
     benchmark::DoNotOptimize(buffer.data());
   }
   state.counters["realtime_x"] =

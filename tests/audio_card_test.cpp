@@ -3,6 +3,7 @@
 // the frames are split into calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -190,6 +191,87 @@ TEST(CardMixer, OutputDoesNotDependOnHowFramesAreSplit) {
     done += n;
   }
   EXPECT_EQ(whole, pieces);
+}
+
+// One voice at a steady gain, frame by frame with no stretches or vector steps: what the mixer's
+// fast paths must add up to.
+struct ReferenceVoice {
+  uint32_t start, loop, last;
+  uint8_t mode;
+  uint64_t position, step;
+  int32_t left, right;
+  bool playing = true;
+
+  int32_t Value(uint64_t i) const {
+    if (mode & Sixteen) return int16_t(uint16_t(CardMemory[start + 2 * i] | CardMemory[start + 2 * i + 1] << 8));
+    return int8_t(CardMemory[start + i]);
+  }
+  void Add(int32_t& sumLeft, int32_t& sumRight) {
+    if (!playing) return;
+    uint64_t u = position >> 32, loopValues = last - loop + 1;
+    bool looped = mode & Loop, pingPong = (mode & PingPong) == PingPong;
+    int32_t s0, s1;
+    if (u < last) {
+      s0 = Value(u), s1 = Value(u + 1);
+    } else if (u == last) {
+      s0 = Value(last);
+      s1 = !looped ? 0 : pingPong ? s0 : Value(loop);
+    } else if (u == last + loopValues) {
+      s0 = s1 = Value(loop);
+    } else {
+      s0 = Value(2 * last + 1 - u), s1 = Value(2 * last - u);
+    }
+    int32_t sample = mode & Sixteen ? s0 + (((s1 - s0) * int32_t((position >> 17) & 0x7FFF)) >> 15)
+                                    : s0 * 256 + (s1 - s0) * int32_t(uint32_t(position) >> 25) * 2;
+    sumLeft += (sample * left) >> 8;
+    sumRight += (sample * right) >> 8;
+    position += step;
+    uint64_t period = pingPong ? 2 * loopValues : loopValues;
+    if (!looped && (position >> 32) > last) playing = false;
+    if (looped && (position >> 32) >= loop + period)
+      position = (uint64_t(loop) << 32) + (position - (uint64_t(loop) << 32)) % (period << 32);
+  }
+};
+
+TEST(CardMixer, FastPathsMatchAFrameByFrameReference) {
+  CardReset();
+  for (uint32_t i = 0; i < 20000; i++) CardMemory[i] = uint8_t((i * 2654435761u) >> 13);
+  struct Setup {
+    uint32_t start, loopStart, end;
+    uint8_t mode;
+    double frequency;
+    uint8_t pan;
+  } setups[] = {
+      {0, 200, 2999, Loop, 22050, 128},         {3000, 3000, 3999, PingPong, 8363, 128},
+      {4000, 4100, 5999, Loop, 44100.5, 30},   {6000, 0, 6999, 0, 16000, 200},
+      {7000, 7002, 7009, PingPong, 96000, 255}, {8000, 8400, 9999, Sixteen | PingPong, 30000, 128},
+      {10000, 10000, 13999, Sixteen | Loop, 11025, 77}, {14000, 14000, 14000, Loop, 5000, 0},
+  };
+  std::vector<ReferenceVoice> reference;
+  for (int v = 0; v < 8; v++) {
+    const Setup& s = setups[v];
+    CardStartVoice(v, s.start, s.loopStart, s.end, s.mode, 0);
+    CardSetFrequency(v, s.frequency);
+    CardSetVolume(v, uint16_t(40000 + 3000 * v), s.pan);
+    SettleGains(v);
+    Mix(0);
+    const CardVoice& c = CardVoices[v];
+    reference.push_back({s.start, c.loopValue, c.lastValue, c.mode, 0, 0, c.gainLeft16, c.gainRight16});
+  }
+  std::vector<int16_t> mixed;
+  const uint32_t pieces[] = {1, 3, 4, 5, 31, 512, 700, 9};
+  for (int i = 0; mixed.size() < 2 * 20000; i++) {
+    std::vector<int16_t> part = Mix(pieces[i % 8]);
+    mixed.insert(mixed.end(), part.begin(), part.end());
+  }
+  for (int v = 0; v < 8; v++) reference[size_t(v)].step = CardVoices[v].stepX32;
+  for (size_t k = 0; k < mixed.size() / 2; k++) {
+    int32_t left = 0, right = 0;
+    for (ReferenceVoice& r : reference) r.Add(left, right);
+    auto out = [](int32_t sum) { return int16_t(std::clamp((sum + 128) >> 8, -32768, 32767)); };
+    ASSERT_EQ(mixed[2 * k], out(left)) << "frame " << k;
+    ASSERT_EQ(mixed[2 * k + 1], out(right)) << "frame " << k;
+  }
 }
 
 TEST(CardMixer, RefusesSamplesOutsideTheCardsMemory) {
