@@ -22,46 +22,48 @@ struct RowEvent {
 };
 static_assert(sizeof(RowEvent) == 5);
 
-// An envelope as the player walks it: a tick counter, the point it is heading from, and the
-// value in 8.8 fixed point with its per-tick step.
+// An envelope as the player walks it, as FastTracker II does: a tick counter that runs on every
+// tick, the point it heads for (reached when the counter equals that point's position), and
+// the value in 8.8 fixed point with its per-tick step. A sustain hold or the last point leave
+// the step at 0 and the counter running past the point.
 struct EnvelopeState {
-  int32_t value8;     // current value << 8
-  int32_t step8;      // added every tick between points
-  uint16_t tick;      // ticks since the envelope started (absolute position)
-  uint8_t point;      // index of the point the position is at or past
-  uint8_t reserved;
+  int32_t tick;       // -1 before the first tick
+  int32_t value8;     // value << 8
+  int32_t step8;      // added on ticks that reach no point
+  uint8_t target;     // index of the point the counter heads for
+  uint8_t reserved[3];
 };
-static_assert(sizeof(EnvelopeState) == 12);
+static_assert(sizeof(EnvelopeState) == 16);
 
 // One channel of the replayer (XM semantics). Periods are FastTracker II periods (linear: 7680
-// minus 64 per semitone; Amiga: 1712 at C-4 and 8363 Hz).
+// minus 64 per semitone from C-0; Amiga: 1712 at C-4); volumes 0..64, panning 0..255.
 struct PlayerChannel {
-  RowEvent event;             // the row's event, kept for note delay and retrigger
+  RowEvent event;             // the row's event (a note delay plays it later)
   uint8_t effect, param;      // the effect in force on this row
   uint8_t volumeColumn;       // the row's volume-column byte
-  uint8_t instrumentNumber;   // the instrument in force (0: none)
-  uint8_t lastNote;           // the last note given (1..96), for delays and retriggers
-  uint8_t playingNote;        // note index of the playing sample, 0-based after transposition
+  uint8_t instrumentNumber;   // the last valid instrument number given (0: none)
+  uint8_t lastNote;           // the last note 1..96 given, for delays without a note
+  uint8_t realNote;           // note index of the playing sample, after its relative note
 
-  uint32_t instrumentOffset;  // record of the instrument in force, 0: none
-  uint32_t sampleOffset;      // record of the sample in force, 0: none
-  int8_t relativeNote;        // of the sample in force, semitones
-  int8_t finetune;            // -128..127, 1/128 semitone
-  uint8_t volume;             // 0..64, the channel's volume
-  uint8_t outVolume;          // volume after tremolo/tremor, 0..64
-  uint8_t panning;            // 0..255
-  uint8_t outPanning;         // after the envelope
-  uint8_t sampleVolume;       // defaults of the sample in force
+  uint32_t instrumentOffset;  // record whose envelopes and auto-vibrato apply (0: none)
+  uint32_t sampleOffset;      // record of the playing sample (0: none)
+  int8_t relativeNote;        // of the playing sample, semitones
+  int8_t finetune;            // of the playing sample, 1/128 semitone
+  uint8_t volume;             // the channel's volume
+  uint8_t outVolume;          // after tremolo and tremor
+  uint8_t panning;
+  uint8_t sampleVolume;       // defaults of the sample last started
   uint8_t samplePanning;
+  uint8_t keyReleased;        // key-off given: sustain released, fade-out running
 
-  int32_t period;             // the channel's period (slides act on it)
-  int32_t outPeriod;          // after vibrato and arpeggio
-  int32_t targetPeriod;       // tone portamento target
-  uint16_t portaSpeed;        // tone portamento speed (period units per tick)
-  int8_t portaDirection;      // 1 up towards a smaller period, -1 down, 0 none
-  uint8_t glissando;
+  int32_t period;             // slides act on it
+  int32_t outPeriod;          // after vibrato, arpeggio and glissando
+  int32_t targetPeriod;       // tone portamento's target
+  uint16_t portaSpeed;        // tone portamento, periods per tick (shared by 3xx and Mx)
+  uint8_t portaDirection;     // 0 none, 1 towards larger periods, 2 towards smaller ones
+  uint8_t glissando;          // E3x
 
-  // Effect memories, each kept apart as FastTracker II keeps them.
+  // Effect memories, each apart as FastTracker II keeps them.
   uint8_t portaUpSpeed, portaDownSpeed;
   uint8_t finePortaUpSpeed, finePortaDownSpeed;
   uint8_t extraFineUpSpeed, extraFineDownSpeed;
@@ -75,28 +77,26 @@ struct PlayerChannel {
   uint8_t waveControl;        // low nibble vibrato waveform, high nibble tremolo waveform
   uint8_t loopStartRow, loopCounter;  // E6x
 
-  // Key and fade.
-  uint8_t keyReleased;        // sustain released (key-off)
-  uint8_t trigger;            // start the sample at the next card update
-  uint16_t fadeOutSpeed;      // of the instrument in force
-  int32_t fadeVolume;         // 32768 at the note, down to 0 after key-off
-  uint32_t startOffset;       // sample offset (values) of the next start
+  uint16_t fadeOutSpeed;      // of the instrument given last with a note
+  uint8_t trigger;            // start the sample at this tick's card update
+  uint8_t stop;               // stop the voice at this tick's card update
+  int32_t fadeVolume;         // 32768 down to 0 after key-off
+  uint32_t startOffset;       // first value of the next start (9xx)
 
   EnvelopeState volumeEnvelope, panningEnvelope;
-  uint16_t autoVibratoAmp8;   // depth << 8 reached by the sweep
-  uint16_t autoVibratoSweep8; // added per tick until the depth is reached
+  uint16_t autoVibratoAmp8;   // auto-vibrato depth << 8 reached by the sweep
+  uint16_t autoVibratoSweep8; // added per tick until the depth is reached (0: reached)
   uint8_t autoVibratoPosition;
-  uint8_t mute;               // the sample stopped (offset past its end or no sample)
-  uint8_t reserved[2];
+  uint8_t reserved[3];
 
-  // What the card gets this tick.
+  // What the card gets this tick, computed in one place (ChannelUpdateOutput).
   double frequency;           // values per second
+  int32_t finalPeriod;
   uint16_t finalVolume;       // 0..65535
-  uint8_t finalPanning;
-  uint8_t voiceActive;
-  uint32_t reserved2;
+  uint8_t finalPanning;       // 0..255
+  uint8_t reserved2;
 };
-static_assert(sizeof(PlayerChannel) == 136);
+static_assert(sizeof(PlayerChannel) == 144);
 
 // The time and position of one player tick, packed so the renderer's thread can publish it
 // with one atomic store: bits 16..63 the tick's timer time, bits 0..15 its MusicPosition.

@@ -152,6 +152,10 @@ void PlayerTick() {
   NextPosition();
   for (int c = 0; c < p.channelCount; c++) ChannelUpdateOutput(p.channels[c]);
   if (p.port) SendChannelsToCard();
+  for (int c = 0; c < p.channelCount; c++) {
+    p.channels[c].trigger = 0;
+    p.channels[c].stop = 0;
+  }
 
   uint32_t count = p.historyCount.load(std::memory_order_relaxed);
   p.history[count & (TickHistoryLength - 1)].store(TickRecord(time) << 16 | position,
