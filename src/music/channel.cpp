@@ -7,7 +7,6 @@
 #include "music/replayer.h"
 
 namespace {
-
 constexpr int HighestNote = 118;  // A#9: transposed notes above it (or below C-0) are dropped
 
 // A sample's relative pitch as a relative note and a finetune of -64..63 (1/128 semitone).
@@ -23,8 +22,8 @@ void TakeSampleDefaults(PlayerChannel& channel) {
   if (!Player->keepChannelPanning) channel.panning = channel.samplePanning;
 }
 
-// A note without tone portamento: picks the sample through the key map and starts it. Returns
-// false when the transposed note is out of range and the row is to act as if it had no note.
+}  // namespace
+
 bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   uint32_t record = InstrumentRecord(instrument ? instrument : channel.instrumentNumber);
   if (!record) {
@@ -47,6 +46,7 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   int relativeNote, finetune;
   SplitPitch(sample, &relativeNote, &finetune);
   int realNote = note - 1 + relativeNote;
+  if (realNote == -1) realNote = channel.realNote;  // on purpose: B-(-1) keeps the note before
   if (realNote < 0 || realNote > HighestNote) return false;
 
   if (instrument) channel.instrumentNumber = instrument;
@@ -82,11 +82,12 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   return true;
 }
 
+namespace {
+
 // A note beside tone portamento only sets where the slide goes.
 void SetPortamentoTarget(PlayerChannel& channel, uint8_t note) {
   int realNote = note - 1 + channel.relativeNote;
   if (!channel.sampleOffset || realNote < 0 || realNote > HighestNote) return;
-  channel.lastNote = note;
   channel.targetPeriod = NotePeriod(Linear(), realNote, channel.finetune);
   if (channel.targetPeriod == channel.period) channel.portaDirection = 0;
   else channel.portaDirection = channel.targetPeriod > channel.period ? 1 : 2;
@@ -185,7 +186,7 @@ void SetEnvelopePosition(EnvelopeState& envelope, const uint8_t* block, int posi
   envelope.value8 += envelope.step8 * (envelope.tick - from);
 }
 
-void StartRowNote(PlayerChannel& channel, const RowEvent& event, bool delayed) {
+void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
   uint8_t note = event.note, instrument = event.instrument, volume = event.volume;
   if (!InstrumentRecord(instrument)) instrument = 0;  // numbers above the count are ignored
   bool portamento = channel.effect == fx::TonePorta || channel.effect == fx::TonePortaSlide ||
@@ -195,9 +196,6 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event, bool delayed) {
     if ((volume >> 4) == 0xF) channel.effect = 0;
     else note = mxm::NoteKeyOff;
   }
-  // A note delay without a note plays the last note given.
-  if (delayed && note == 0) note = channel.lastNote;
-
   if (note == mxm::NoteKeyOff) {
     KeyOff(channel);
     if (instrument) {
@@ -218,11 +216,28 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event, bool delayed) {
     TakeSampleDefaults(channel);
     RestartEnvelopes(channel);
   }
+  RowVolumeColumn(channel, volume);
+}
 
-  // The volume column's first-tick commands; on a delayed note with an instrument number only
-  // volume and panning are set, so fine slides are lost.
-  bool setsOnly = (volume >= 0x10 && volume <= 0x50) || (volume >> 4) == 0xC;
-  if (!delayed || !event.instrument || setsOnly) RowVolumeColumn(channel, volume);
+void StartDelayedNote(PlayerChannel& channel) {
+  const RowEvent& event = channel.event;
+  uint8_t instrument = InstrumentRecord(event.instrument) ? event.instrument : 0;
+  // Without a note the last note given plays again; a key-off stays a key-off.
+  uint8_t note = event.note ? event.note : channel.lastNote;
+  // The note starts even beside a volume-column portamento, which then slides on from it.
+  if (note == mxm::NoteKeyOff) KeyOff(channel);
+  else if (note >= 1 && note <= 96) TriggerNote(channel, note, instrument);
+  if (instrument) {
+    channel.instrumentNumber = instrument;
+    TakeSampleDefaults(channel);
+  }
+  // On purpose, as in FastTracker II: the delayed tick starts the envelopes and the key again
+  // whatever the note was, so a delayed key-off only cuts a note without a volume envelope.
+  RestartEnvelopes(channel);
+  // Of the volume column's first-tick commands only volume and panning are set on the delayed
+  // tick: fine slides are lost.
+  uint8_t column = event.volume;
+  if ((column >= 0x10 && column <= 0x50) || (column >> 4) == 0xC) RowVolumeColumn(channel, column);
 }
 
 void ResetChannels() {
@@ -254,6 +269,6 @@ void ChannelRowStart(PlayerChannel& channel, const RowEvent& rowEvent) {
   channel.param = event.param;
   channel.volumeColumn = event.volume;
   if (event.effect == fx::E(0xD) && event.param != 0) return;  // all of it waits for the delay
-  StartRowNote(channel, event, false);
+  StartRowNote(channel, event);
   RowEffect(channel, event);
 }

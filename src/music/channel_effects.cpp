@@ -57,10 +57,17 @@ void RunTremor(PlayerChannel& channel) {
   channel.outVolume = on ? channel.volume : 0;
 }
 
+// A retrigger plays the last note again as a note without an instrument number would: the
+// sample comes from the instrument number in force, which may have changed since.
+void RestartNote(PlayerChannel& channel) {
+  if (channel.lastNote) TriggerNote(channel, channel.lastNote, 0);
+}
+
+// E9x: on purpose the envelopes, fade-out and key start over as well (as in FastTracker II),
+// though the volume stays as it is.
 void Retrigger(PlayerChannel& channel) {
-  if (!channel.sampleOffset) return;
-  channel.trigger = 1;
-  channel.startOffset = 0;
+  RestartNote(channel);
+  if (channel.trigger) RestartEnvelopes(channel);
 }
 
 // The tick within the row, counted from 0.
@@ -132,7 +139,7 @@ void MultiRetrig(PlayerChannel& channel) {
   uint8_t column = channel.volumeColumn;
   if (column >= 0x10 && column <= 0x50) SetVolume(channel, column - 0x10);
   if ((column >> 4) == 0xC) channel.panning = uint8_t((column & 15) << 4);
-  Retrigger(channel);
+  RestartNote(channel);
 }
 
 void RowVolumeColumn(PlayerChannel& channel, uint8_t column) {
@@ -190,7 +197,8 @@ void RowEffect(PlayerChannel& channel, const RowEvent& event) {
     case fx::MultiRetrig:
       if (param & 15) channel.retrigSpeed = param & 15;
       if (param >> 4) channel.retrigVolume = param >> 4;
-      if (event.note == 0) MultiRetrig(channel);  // without a note the count runs on
+      // The first tick counts too, unless the volume column has a command (on purpose).
+      if (channel.volumeColumn == 0) MultiRetrig(channel);
       break;
     case fx::ExtraFine:
       if ((param >> 4) == 1) SetPeriod(channel, channel.period - Memory(param & 15, &channel.extraFineUpSpeed));
@@ -202,7 +210,8 @@ void RowEffect(PlayerChannel& channel, const RowEvent& event) {
     case fx::E(0x4): channel.waveControl = uint8_t((channel.waveControl & 0xF0) | param); break;
     case fx::E(0x7): channel.waveControl = uint8_t((channel.waveControl & 0x0F) | param << 4); break;
     case fx::E(0x9):
-      if (param == 0 && event.note == 0) Retrigger(channel);  // E90 retriggers on the first tick
+      // E90 restarts the sample on the first tick, as a note without an instrument would.
+      if (param == 0 && event.note == 0) RestartNote(channel);
       break;
     case fx::E(0xA): SetVolume(channel, channel.volume + Memory(param, &channel.fineVolumeUpSpeed)); break;
     case fx::E(0xB): SetVolume(channel, channel.volume - Memory(param, &channel.fineVolumeDownSpeed)); break;
@@ -223,11 +232,13 @@ void TickEffect(PlayerChannel& channel) {
     case fx::Arpeggio: {
       if (!param) break;
       // On purpose the note follows the row's countdown, as in FastTracker II: base, x, y from
-      // the row's end backwards.
-      int step = p.timer % 3;
-      int semitones = step == 0 ? 0 : step == 1 ? param >> 4 : param & 15;
-      channel.outPeriod = semitones ? SnapPeriod(Linear(), channel.period, channel.finetune, semitones)
-                                    : channel.period;
+      // the row's end backwards; its table ends after 16 ticks, and on longer rows the tick
+      // 16 before the end plays the base and earlier ones the y note. The x and y ticks snap
+      // the period to the semitone grid even for a step of 0.
+      int step = p.timer > 16 ? 2 : p.timer == 16 ? 0 : p.timer % 3;
+      int semitones = step == 1 ? param >> 4 : param & 15;
+      channel.outPeriod = step ? SnapPeriod(Linear(), channel.period, channel.finetune, semitones)
+                               : channel.period;
       break;
     }
     case fx::PortaUp: SetPeriod(channel, channel.period - 4 * Memory(param, &channel.portaUpSpeed)); break;
@@ -274,8 +285,10 @@ void TickEffect(PlayerChannel& channel) {
 }
 
 void ChannelTickEffects(PlayerChannel& channel) {
-  if (channel.effect == fx::E(0xD) && channel.param != 0 && RowTick() == channel.param)
-    StartRowNote(channel, channel.event, true);
+  // The volume column first: on a note delay's tick its slide or portamento runs before the
+  // note starts, so an instrument number's default volume or the new note's pitch wins.
   TickVolumeColumn(channel);
+  if (channel.effect == fx::E(0xD) && channel.param != 0 && RowTick() == channel.param)
+    StartDelayedNote(channel);
   TickEffect(channel);
 }

@@ -36,7 +36,7 @@ constexpr PowerTable<192> Sixteenths = MakePowers<192>();  // 1/16 semitone step
 
 constexpr int32_t LinearTop = 7680;    // period of note 0 (C-0)
 constexpr double AmigaC0 = 27392.0;    // 1712 * 16
-constexpr int32_t TopNote = 95;        // B-7
+constexpr int32_t TopSixteenth = 95 * 16 + 15;  // the highest pitch a snapped period reaches
 
 // 2^(e / steps) for any integer e, from the table and a power of two.
 template <int N>
@@ -72,7 +72,7 @@ int32_t SnapPeriod(bool linear, int32_t period, int32_t finetune, int32_t semito
   // The note whose half-semitone band above and below holds the period.
   int32_t note = 0;
   while (note < 119 && period <= PeriodOfSixteenth(linear, Sixteenth(note, finetune) + 8)) note++;
-  note += semitones;
-  if (note > TopNote) return NotePeriod(linear, TopNote, 0);
-  return NotePeriod(linear, note, finetune);
+  // On purpose, as in FastTracker II, the limit is fifteen sixteenths above B-7.
+  int32_t k = Sixteenth(note + semitones, finetune);
+  return PeriodOfSixteenth(linear, k < TopSixteenth ? k : TopSixteenth);
 }

@@ -8,6 +8,6 @@
 int32_t NotePeriod(bool linear, int32_t note, int32_t finetune);
 // Values per second for a period (0 for a period of 0 or less).
 double PeriodFrequency(bool linear, int32_t period);
-// The period `semitones` above the semitone nearest to `period` on the channel's finetune grid;
-// notes above B-7 play as B-7 with finetune 0.
+// The period `semitones` above the semitone nearest to `period` on the channel's finetune grid,
+// at most 15/16 semitone above B-7.
 int32_t SnapPeriod(bool linear, int32_t period, int32_t finetune, int32_t semitones);

@@ -29,12 +29,18 @@ uint32_t SampleValues(const uint8_t* sample);
 int32_t ClampPeriod(int32_t period);
 void SetVolume(PlayerChannel& channel, int volume);  // clamps to 0..64, also the output volume
 void KeyOff(PlayerChannel& channel);
+// A note without tone portamento: picks the sample through the key map (of `instrument`, or of
+// the instrument in force when 0) and starts it; an instrument number also gives the sample's
+// defaults and restarts the envelopes. Returns false when the transposed note is out of range
+// and the row is to act as if it had no note.
+bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument);
 // Envelopes, fade-out, auto-vibrato, vibrato and tremolo back to the start of a note.
 void RestartEnvelopes(PlayerChannel& channel);
 void SetEnvelopePosition(EnvelopeState& envelope, const uint8_t* record, int position);
-// The row's note, instrument and volume column on the tick they take effect (tick 0, or the
-// tick of a note delay).
-void StartRowNote(PlayerChannel& channel, const RowEvent& event, bool delayed);
+// The row's note, instrument and volume column on its first tick, and on the tick of a note
+// delay (EDx) the row's event kept in the channel.
+void StartRowNote(PlayerChannel& channel, const RowEvent& event);
+void StartDelayedNote(PlayerChannel& channel);
 
 // Effects.
 void RowEffect(PlayerChannel& channel, const RowEvent& event);  // tick 0, effect column
