@@ -1,8 +1,8 @@
 // DrawSpans: the rasteriser's row loop, and DrawSpan, which fills one row of a triangle. Each
 // pixel gets the five running values, the strict depth test and, only when it is nearer, two
 // bump offsets and one light-map texel. DrawSpanPortable does this pixel by pixel, exactly as
-// described; where SSE2 is available DrawSpan makes the same test for eight pixels at a time
-// and gives the same bits in both buffers.
+// described; where SSE2 is available DrawSpan makes the depth test for eight pixels at a time
+// and leaves the same bits in both buffers.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -44,11 +44,11 @@ constexpr int Lanes = 8;
 inline __m128i Broadcast(uint16_t value) { return _mm_set1_epi16(int16_t(value)); }
 
 // The gradients of a triangle as lanes: lane j of a window of eight pixels is j + 1 gradients
-// past the value left of the window; the next window is eight gradients further.
+// past the value left of the window; the depth of the next window is eight gradients further.
 struct SpanLanes {
   uint16_t gradient[SpanValueCount];
   __m128i steps[SpanValueCount];
-  __m128i windowStep[SpanValueCount];
+  __m128i depthWindowStep;
 };
 
 SpanLanes MakeSpanLanes(const uint16_t gradient[SpanValueCount]) {
@@ -57,8 +57,8 @@ SpanLanes MakeSpanLanes(const uint16_t gradient[SpanValueCount]) {
   for (int i = 0; i < SpanValueCount; i++) {
     lanes.gradient[i] = gradient[i];
     lanes.steps[i] = _mm_mullo_epi16(Broadcast(gradient[i]), ones);
-    lanes.windowStep[i] = Broadcast(uint16_t(Lanes * gradient[i]));
   }
+  lanes.depthWindowStep = Broadcast(uint16_t(Lanes * gradient[SpanDepth]));
   return lanes;
 }
 
@@ -76,52 +76,61 @@ void DrawSpanLanes(int16_t* depthRow, uint8_t* frameRow, int left, int right,
   const uint8_t* lightMap = LightMap;
   const int8_t* bumpOffsetU = BumpOffsetU;
   const int8_t* bumpOffsetV = BumpOffsetV;
-  __m128i value[SpanValueCount];
-  for (int i = 0; i < SpanValueCount; i++) value[i] = _mm_add_epi16(Broadcast(start[i]), lanes.steps[i]);
-  __m128i column = _mm_add_epi16(Broadcast(uint16_t(left)), laneColumn);
+  // Only the depth runs along with every window; the four texture values are worked out for
+  // the windows in which some pixel is nearer.
+  __m128i depth = _mm_add_epi16(Broadcast(start[SpanDepth]), lanes.steps[SpanDepth]);
   for (int x = left; x <= right; x += Lanes) {
     // Eight pixels from x; the last window of a row ends at column 319 so that no lane leaves
-    // the row. Lanes outside the span are written back as they were.
+    // the row. Lanes outside the span are left as they were.
     int window = x;
-    __m128i inSpan = _mm_cmplt_epi16(column, pastLastColumn);
-    if (x > ScreenWidth - Lanes) {
-      window = ScreenWidth - Lanes;
-      column = _mm_add_epi16(Broadcast(uint16_t(window)), laneColumn);
+    __m128i inSpan = _mm_set1_epi16(-1);
+    if (x > right - (Lanes - 1)) {
+      if (x > ScreenWidth - Lanes) {
+        window = ScreenWidth - Lanes;
+        depth = WindowValues(lanes, SpanDepth, start[SpanDepth], window, left);
+      }
+      __m128i column = _mm_add_epi16(Broadcast(uint16_t(window)), laneColumn);
       inSpan = _mm_and_si128(_mm_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
                              _mm_cmplt_epi16(column, pastLastColumn));
-      for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], window, left);
     }
     __m128i* depthWindow = reinterpret_cast<__m128i*>(depthRow + window);
     __m128i stored = _mm_loadu_si128(depthWindow);
     // Strict: equal depth keeps the older pixel.
-    __m128i nearer = _mm_and_si128(_mm_cmpgt_epi16(stored, value[SpanDepth]), inSpan);
-    __m128i kept = _mm_or_si128(_mm_and_si128(nearer, value[SpanDepth]), _mm_andnot_si128(nearer, stored));
-    _mm_storeu_si128(depthWindow, kept);
+    __m128i nearer = _mm_and_si128(_mm_cmpgt_epi16(stored, depth), inSpan);
     __m128i nearerBytes = _mm_packs_epi16(nearer, _mm_setzero_si128());
     if (_mm_movemask_epi8(nearerBytes) != 0) {
-      // The bump and light-map addresses of the eight pixels, (row << 8 | column) each. All
-      // eight texels are looked up (every address lies inside the tables), then merged into
-      // the frame row under the depth test's mask.
+      __m128i kept = _mm_or_si128(_mm_and_si128(nearer, depth), _mm_andnot_si128(nearer, stored));
+      _mm_storeu_si128(depthWindow, kept);
+      // The bump and light-map addresses of the eight pixels, (row << 8 | column) each; the
+      // texels are then looked up for the pixels that passed.
+      __m128i envU = WindowValues(lanes, SpanEnvU, start[SpanEnvU], window, left);
+      __m128i envV = WindowValues(lanes, SpanEnvV, start[SpanEnvV], window, left);
+      __m128i bumpU = WindowValues(lanes, SpanBumpU, start[SpanBumpU], window, left);
+      __m128i bumpV = WindowValues(lanes, SpanBumpV, start[SpanBumpV], window, left);
       alignas(16) uint16_t bumpIndex[Lanes], envIndex[Lanes];
-      __m128i bumpRow = _mm_and_si128(value[SpanBumpV], highByte);
-      __m128i envRow = _mm_and_si128(value[SpanEnvV], highByte);
-      _mm_store_si128(reinterpret_cast<__m128i*>(bumpIndex), _mm_or_si128(bumpRow, _mm_srli_epi16(value[SpanBumpU], 8)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(envIndex), _mm_or_si128(envRow, _mm_srli_epi16(value[SpanEnvU], 8)));
-      alignas(8) uint8_t texels[Lanes];
-      for (int lane = 0; lane < Lanes; lane++) {
+      __m128i bumpRow = _mm_and_si128(bumpV, highByte), envRow = _mm_and_si128(envV, highByte);
+      _mm_store_si128(reinterpret_cast<__m128i*>(bumpIndex),
+                      _mm_or_si128(bumpRow, _mm_srli_epi16(bumpU, 8)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(envIndex),
+                      _mm_or_si128(envRow, _mm_srli_epi16(envU, 8)));
+      uint8_t* frame = frameRow + window;
+      auto drawLane = [&](int lane) {
         uint16_t bump = bumpIndex[lane], env = envIndex[lane];
         uint8_t u = uint8_t(env + bumpOffsetU[bump]);
         uint8_t v = uint8_t((env >> 8) + bumpOffsetV[bump]);
-        texels[lane] = lightMap[v << 8 | u];
+        frame[lane] = lightMap[v << 8 | u];
+      };
+      unsigned passed = unsigned(_mm_movemask_epi8(nearerBytes));
+      if (passed == 0xFF) {
+        for (int lane = 0; lane < Lanes; lane++) drawLane(lane);
+      } else {
+        do {
+          drawLane(__builtin_ctz(passed));
+          passed &= passed - 1;
+        } while (passed != 0);
       }
-      __m128i* frameWindow = reinterpret_cast<__m128i*>(frameRow + window);
-      __m128i drawn = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels));
-      __m128i old = _mm_loadl_epi64(frameWindow);
-      drawn = _mm_or_si128(_mm_and_si128(nearerBytes, drawn), _mm_andnot_si128(nearerBytes, old));
-      _mm_storel_epi64(frameWindow, drawn);
     }
-    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm_add_epi16(value[i], lanes.windowStep[i]);
-    column = _mm_add_epi16(column, Broadcast(Lanes));
+    depth = _mm_add_epi16(depth, lanes.depthWindowStep);
   }
 }
 
