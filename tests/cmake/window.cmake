@@ -7,5 +7,6 @@ if(PLONK_WINDOW)
   target_compile_options(window_show_test PRIVATE ${PLONK_WARN_FLAGS})
   target_compile_definitions(window_show_test PRIVATE PLONK_BINARY="$<TARGET_FILE:plonkworthy>")
   add_dependencies(window_show_test plonkworthy)
-  gtest_discover_tests(window_show_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Serial: each test drives a software-rendered window, which is slow when run side by side.
+  gtest_discover_tests(window_show_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()

@@ -234,7 +234,7 @@ class ShowInWindow : public testing::Test {
       case Ending::Interrupt: kill(pid, SIGINT); break;
       case Ending::Terminate: kill(pid, SIGTERM); break;
     }
-    int status = WaitFor(pid, 10);
+    int status = WaitFor(pid, 30);
     ASSERT_NE(status, -1) << "the show did not end; stderr: " << ReadFile(err);
     ASSERT_TRUE(WIFEXITED(status)) << "stderr: " << ReadFile(err);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
