@@ -151,7 +151,6 @@ void RowVolumeColumn(PlayerChannel& channel, uint8_t column) {
     case 0x8: SetVolume(channel, channel.volume - x); break;
     case 0x9: SetVolume(channel, channel.volume + x); break;
     case 0xA: if (x) channel.vibratoSpeed = uint8_t(x * 4); break;
-    case 0xB: if (x) channel.vibratoDepth = x; break;
     case 0xC: channel.panning = uint8_t(x << 4); break;
     case 0xF: if (x) channel.portaSpeed = uint16_t(x << 6); break;
     default: break;
@@ -163,7 +162,10 @@ void TickVolumeColumn(PlayerChannel& channel) {
   switch (column >> 4) {
     case 0x6: SetVolume(channel, channel.volume - x); break;
     case 0x7: SetVolume(channel, channel.volume + x); break;
-    case 0xB: RunVibrato(channel); break;
+    case 0xB:
+      if (x) channel.vibratoDepth = x;  // remembered only where the row has later ticks
+      RunVibrato(channel);
+      break;
     case 0xD: channel.panning = uint8_t(channel.panning < x ? 0 : channel.panning - x); break;
     case 0xE: channel.panning = uint8_t(channel.panning + x > 255 ? 255 : channel.panning + x); break;
     case 0xF: TonePortamento(channel); break;
