@@ -9,7 +9,11 @@ plonk_install 'build*'
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(plonk_jobs)" --target plonkworthy
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
-  echo "No display found. Run the show without a window with: build/plonkworthy --headless" >&2
-  exit 1
+  # No display: the show goes to a video instead (ffmpeg encodes it).
+  echo "No display found: recording the show to plonkworthy.mp4 instead." >&2
+  plonk_install 'video'
+  build/plonkworthy --record plonkworthy.mp4 >/dev/null
+  echo "The show is in $(pwd)/plonkworthy.mp4" >&2
+  exit 0
 fi
 exec build/plonkworthy "$@"

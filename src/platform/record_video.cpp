@@ -184,6 +184,14 @@ void FormatTime(double seconds, char* text, size_t size) {
   std::snprintf(text, size, "%ld:%02ld", whole / 60, whole % 60);
 }
 
+// The sign-off line ends without a line break; the summary starts its own line after it when
+// both go to the same terminal or file.
+bool SignOffSharesStderr() {
+  struct stat out, err;
+  if (fstat(1, &out) != 0 || fstat(2, &err) != 0) return false;
+  return (isatty(1) && isatty(2)) || (out.st_dev == err.st_dev && out.st_ino == err.st_ino);
+}
+
 void Report(bool final) {
   auto now = std::chrono::steady_clock::now();
   double elapsed = std::chrono::duration<double>(now - Rec.started).count();
@@ -193,7 +201,7 @@ void Report(bool final) {
     char took[32];
     FormatTime(elapsed, took, sizeof took);
     std::fprintf(stderr, "%srecorded %s: %lld frames, %.1f s of show in %s (%.1fx real time)\n",
-                 isatty(1) ? "\n" : "", Rec.target.c_str(), (long long)Rec.framesSent, shown, took,
+                 SignOffSharesStderr() ? "\n" : "", Rec.target.c_str(), (long long)Rec.framesSent, shown, took,
                  speed);
     return;
   }
@@ -293,10 +301,10 @@ bool OpenRecording(const char* path) {
       // other's pipe is full.
       "-probesize", "32", "-analyzeduration", "0",
       "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", fps,
-      "-thread_queue_size", "1024", "-i", "pipe:3",
-      "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", rate, "-ac", "2", "-thread_queue_size", "1024", "-i", "pipe:4",
+      "-thread_queue_size", "64", "-i", "pipe:3",
+      "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", rate, "-ac", "2", "-thread_queue_size", "256", "-i", "pipe:4",
       "-map", "0:v", "-map", "1:a", "-vf", scale,
-      "-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-tune", "animation",
+      "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation",
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-c:a", "aac", "-b:a", "192k",
       "-movflags", "+faststart", "-f", "mp4", Rec.temporary};
