@@ -1,0 +1,228 @@
+// xm_check: runs every module of the XM test folder through our replayer and applies the
+// module's own rule (or compares with libxmp where it has none), printing one line per module:
+// module, rule, pass/FAIL/by ear, and what differs. --report-only always exits 0;
+// --player-libxmp puts libxmp in our replayer's place, to try the checks on a known player.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "music/module_file.h"
+#include "music/mxm_model.h"
+#include "music/render_wav.h"
+#include "music/song_timing.h"
+#include "music/xm_reader.h"
+#include "xm_check.h"
+
+namespace {
+
+constexpr uint32_t Rate = 48000;
+constexpr double LongestCheck = 60.0;  // seconds of each song that are compared
+
+// The module with every channel but `keep` silenced: their notes, instruments and volumes
+// go, and of their effects only those that move the song or the global volume stay.
+bool SoloImage(const mxm::ModuleModel& module, unsigned keep, std::vector<uint8_t>& image) {
+  mxm::ModuleModel solo = module;
+  for (mxm::PatternModel& pattern : solo.patterns) {
+    std::vector<mxm::EventModel> events;
+    for (mxm::EventModel event : pattern.events) {
+      if (event.channel != keep) {
+        uint8_t e = event.effect;
+        bool song = (event.fields & mxm::EventEffect) &&
+                    (e == 0x0B || e == 0x0D || e == 0x0F || e == 0x10 || e == 0x11 ||
+                     e == mxm::ExtendedEffectBase + 6 || e == mxm::ExtendedEffectBase + 14);
+        if (!song) continue;
+        event.fields = mxm::EventEffect;
+      }
+      events.push_back(event);
+    }
+    pattern.events = events;
+  }
+  std::string error;
+  return mxm::WriteMxm(solo, image, error);
+}
+
+// The player under test: ours, or libxmp to try the checks themselves on a known player.
+bool UseLibxmp = false;
+
+bool Render(const std::vector<uint8_t>& image, const std::vector<uint8_t>& xm, uint64_t frames,
+            int startOrder, int solo, Stereo& sound, std::string& error) {
+  if (UseLibxmp) {
+    if (PeerRender(xm, Rate, frames, startOrder, solo, sound)) return true;
+    error = "libxmp cannot play it (or is not in this build)";
+    return false;
+  }
+  if (solo < 0) return RenderModule(image, Rate, frames, startOrder, sound, error);
+  mxm::ModuleModel module;
+  std::vector<uint8_t> alone;
+  if (!mxm::ReadMxm(image.data(), image.size(), module, error)) return false;
+  if (!SoloImage(module, unsigned(solo), alone)) return error = "cannot silence the other channels", false;
+  return RenderModule(alone, Rate, frames, startOrder, sound, error);
+}
+
+bool IsPairRule(Rule rule) {
+  return rule == Rule::PairsEqual || rule == Rule::PairsMirrored || rule == Rule::PairsLeftEqual ||
+         rule == Rule::PairsPitchEqual;
+}
+
+bool ChannelHasNotes(const mxm::ModuleModel& module, unsigned channel) {
+  for (const mxm::PatternModel& pattern : module.patterns)
+    for (const mxm::EventModel& event : pattern.events)
+      if (event.channel == channel && (event.fields & mxm::EventNoteInstrument)) return true;
+  return false;
+}
+
+Verdict CheckPairs(const ModuleRule& entry, const std::vector<uint8_t>& image,
+                   const std::vector<uint8_t>& xm, uint64_t frames) {
+  Rule rule = entry.rule;
+  mxm::ModuleModel module;
+  std::string error;
+  Verdict v;
+  if (!mxm::ReadMxm(image.data(), image.size(), module, error)) return v.detail = error, v;
+  v.pass = true;
+  int pairs = 0;
+  for (unsigned a = 0; a + 1 < module.channels; a += 2) {
+    if (!ChannelHasNotes(module, a) && !ChannelHasNotes(module, a + 1)) continue;
+    Stereo sa, sb;
+    if (!Render(image, xm, frames, 0, int(a), sa, error) || !Render(image, xm, frames, 0, int(a + 1), sb, error))
+      return v.pass = false, v.detail = "cannot render the channels alone: " + error, v;
+    Verdict left, right;
+    switch (rule) {
+      case Rule::PairsEqual:
+        left = CompareExact(Channel(sa, 0), Channel(sb, 0), 0.05);
+        right = CompareExact(Channel(sa, 1), Channel(sb, 1), 0.05);
+        break;
+      case Rule::PairsMirrored:
+        left = CompareExact(Channel(sa, 0), Channel(sb, 1), 0.05);
+        right = CompareExact(Channel(sa, 1), Channel(sb, 0), 0.05);
+        break;
+      case Rule::PairsLeftEqual:
+        left = right = CompareExact(Channel(sa, 0), Channel(sb, 0), 0.05);
+        break;
+      default:
+        left = right = ComparePitch(Channel(sa, 2), Channel(sb, 2));
+        break;
+    }
+    if (CheckSilent(sa).pass && CheckSilent(sb).pass) continue;  // a pair that stays silent
+    pairs++;
+    if (!left.pass || !right.pass) {
+      v.pass = false;
+      v.detail = "channels " + std::to_string(a) + "/" + std::to_string(a + 1) + ": " +
+                 (!left.pass ? left.detail : right.detail);
+      return v;
+    }
+  }
+  if (pairs == 0 && !entry.silenceIsRight) v.pass = false, v.detail = "no channel plays anything alone";
+  if (pairs > 0 && entry.silenceIsRight) v.pass = false, v.detail = "a channel plays where every note is out of range";
+  return v;
+}
+
+// How long order 0 plays, in frames: the first row start of another order.
+uint64_t FirstOrderFrames(const SongTiming& timing, uint64_t fallback) {
+  for (const RowStart& start : timing.rowStarts)
+    if (start.order != 0) return uint64_t(start.time) * Rate / 1193182;
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder;
+  bool reportOnly = false;
+  const char* only = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (!std::strcmp(argv[i], "--report-only")) reportOnly = true;
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    else if (!std::strcmp(argv[i], "--player-libxmp")) UseLibxmp = true;
+    else if (argv[i][0] != '-') folder = argv[i];
+    else {
+      std::fprintf(stderr, "usage: xm_check XM-TEST-FOLDER [--report-only] [--only NAME] [--player-libxmp]\n");
+      return 2;
+    }
+  }
+  if (folder.empty() || !std::filesystem::is_directory(folder)) {
+    std::printf("xm_check: no XM test folder at '%s': nothing checked\n", folder.c_str());
+    return 0;
+  }
+  int passed = 0, failed = 0, manual = 0, missing = 0;
+  std::printf("%-40s %-22s %-6s %s\n", "module", "rule", "result", "what differs");
+  for (int r = 0; r < ModuleRuleCount; r++) {
+    const ModuleRule& entry = ModuleRules[r];
+    if (only && !std::strstr(entry.file, only)) continue;
+    std::string path = folder + "/" + entry.file, error;
+    std::vector<uint8_t> xm, image;
+    mxm::ConversionLog log;
+    Verdict v;
+    const char* result = nullptr;
+    if (!mxm::ReadWholeFile(path.c_str(), xm, error)) {
+      result = "skip";
+      v.detail = "missing";
+      missing++;
+    } else if (!mxm::ImportXm(xm.data(), xm.size(), true, image, log, error)) {
+      v.detail = "cannot convert: " + error;
+    } else if (entry.rule == Rule::Manual) {
+      result = "by ear";
+      v.detail = "render it with: mxm render " + path + " OUT.wav";
+      manual++;
+    } else {
+      SongTiming timing;
+      if (!MeasureSong(image, 1u << 16, timing, error)) {
+        v.detail = error;
+      } else {
+        double seconds = timing.seconds < LongestCheck ? timing.seconds : LongestCheck;
+        uint64_t frames = uint64_t(seconds * Rate);
+        Stereo ours, theirs;
+        bool rendered = Render(image, xm, frames, 0, -1, ours, error);
+        if (!rendered) {
+          v.detail = "cannot render: " + error;
+        } else if (entry.rule != Rule::Silent && entry.rule != Rule::Steady && !IsPairRule(entry.rule) &&
+                   CheckSilent(ours, 33).pass) {  // below -60 dB
+          // A replayer that plays nothing would pass every comparison of two silences.
+          v.detail = "we play nothing";
+        } else {
+          switch (entry.rule) {
+            case Rule::Ft2Recording: v = CompareLoudness(Channel(ours, 0), Channel(ours, 1), 4.0, 0.05, false); break;
+            case Rule::LeftEqualsRight: v = CompareLoudness(Channel(ours, 0), Channel(ours, 1), 3.0, 0.02, false); break;
+            case Rule::Silent: v = CheckSilent(ours); break;
+            case Rule::Pattern0Pattern1: {
+              uint64_t first = FirstOrderFrames(timing, frames);
+              Stereo fromOrder1;
+              if (!Render(image, xm, first, 1, -1, fromOrder1, error)) {
+                v.detail = "cannot render from order 1: " + error;
+              } else {
+                ours.resize(2 * first);
+                v = CompareExact(Channel(ours, 2), Channel(fromOrder1, 2), 0.05);
+              }
+              break;
+            }
+            case Rule::Peer:
+              if (UseLibxmp) {
+                result = "skip";
+                v.detail = "libxmp against itself";
+              } else if (!PeerRender(xm, Rate, frames, 0, -1, theirs)) {
+                result = "skip";
+                v.detail = "libxmp is not in this build";
+              } else {
+                v = CompareLoudness(Channel(ours, 2), Channel(theirs, 2), 4.0, 0.05, false);
+              }
+              break;
+            case Rule::Steady: v = CheckSteady(Channel(ours, 2)); break;
+            default: v = CheckPairs(entry, image, xm, frames); break;
+          }
+        }
+      }
+    }
+    if (!result) {
+      result = v.pass ? "pass" : "FAIL";
+      (v.pass ? passed : failed)++;
+    }
+    if (!log.losses.empty() && result[0] != 's')
+      v.detail += (v.detail.empty() ? "" : "; ") + std::string("converted with losses: ") + log.losses.front();
+    std::printf("%-40s %-22s %-6s %s\n", entry.file, RuleName(entry.rule), result, v.detail.c_str());
+  }
+  std::printf("%d of %d modules pass their own check (%d failed, %d by ear, %d missing)\n", passed,
+              passed + failed, failed, manual, missing);
+  if (reportOnly && failed > 0)
+    std::printf("note: replayer mismatches are reported only and do not fail the build until the replayer matures\n");
+  return reportOnly || failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+// xm_check: every XM test module through our replayer, each judged by its own rule (or by a
+// peer player where it has none). Shared declarations of its files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Rule : uint8_t {
+  Ft2Recording,      // FastTracker II's recording plays on the right: left must match it
+  LeftEqualsRight,   // the module's two halves play the same
+  Silent,            // "should remain silent"
+  Pattern0Pattern1,  // order 0 sounds as order 1 does when played from there
+  PairsEqual,        // channel 2k = channel 2k+1
+  PairsMirrored,     // channel 2k = channel 2k+1 with left and right swapped
+  PairsLeftEqual,    // the same, left side only
+  PairsPitchEqual,   // the pairs' pitch agrees
+  Steady,            // two channels that must not drift apart: the level stays steady
+  Peer,              // no check of its own: our sound against libxmp's
+  Manual,            // a voice or a spectrogram to judge by ear or eye
+};
+
+struct ModuleRule {
+  const char* file;  // folder/name.xm
+  Rule rule;
+  bool silenceIsRight = false;  // every channel must stay silent when played alone
+};
+extern const ModuleRule ModuleRules[];
+extern const int ModuleRuleCount;
+const char* RuleName(Rule rule);
+
+using Stereo = std::vector<int16_t>;  // interleaved left, right
+
+// Sound measures. Each returns a score and writes what differs when the score fails.
+struct Verdict {
+  bool pass = false;
+  std::string detail;
+};
+// Sample for sample: the RMS of the difference against the RMS of the louder side.
+Verdict CompareExact(const std::vector<float>& a, const std::vector<float>& b, double tolerance);
+// Loudness in 10 ms stretches: at most `allowedFraction` of the stretches that sound may differ
+// by more than maxDb (after matching the overall levels, with matchLevels).
+Verdict CompareLoudness(const std::vector<float>& a, const std::vector<float>& b, double maxDb,
+                        double allowedFraction, bool matchLevels);
+// Zero crossings over 3,750-frame windows.
+Verdict ComparePitch(const std::vector<float>& a, const std::vector<float>& b);
+// No value beyond `limit` (328: 1 % of full scale, -40 dB).
+Verdict CheckSilent(const Stereo& sound, int limit = 328);
+// The level over 100 ms stretches (after the first) stays within 3 dB of its median.
+Verdict CheckSteady(const std::vector<float>& a);
+std::vector<float> Channel(const Stereo& sound, int side);  // 0 left, 1 right, 2 their mean
+
+// libxmp's rendering of an XM file at `rate` from `startOrder`, with only `solo` sounding when
+// it is not -1; false when libxmp is not in this build or cannot load the file.
+bool PeerRender(const std::vector<uint8_t>& xm, uint32_t rate, uint64_t frames, int startOrder,
+                int solo, Stereo& sound);
