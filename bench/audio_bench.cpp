@@ -35,7 +35,6 @@ void BM_PlonkworthyRender(benchmark::State& state) {
   static std::vector<uint8_t> workArea(MusicWorkAreaBytes);
   std::vector<uint8_t> image;
   std::vector<int16_t> buffer(ChunkFrames * 2);
-  int64_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     image = PristineModule();
@@ -47,12 +46,10 @@ void BM_PlonkworthyRender(benchmark::State& state) {
     PlayerAttachRenderer(true);
     state.ResumeTiming();
     for (int64_t done = 0; done < SongFrames; done += ChunkFrames) RenderAudio(buffer.data(), ChunkFrames);
-    for (int16_t v : buffer) peak = v > peak ? v : (-v > peak ? -v : peak);
     benchmark::DoNotOptimize(buffer.data());
   }
   state.counters["realtime_x"] =
       benchmark::Counter(double(SongFrames) / Rate, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peak"] = double(peak);
 }
 BENCHMARK(BM_PlonkworthyRender)->Unit(benchmark::kMillisecond);
 
