@@ -107,7 +107,14 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int& width, int
   return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
+bool HaveFfmpeg() {
+  int status = 0;
+  RunCommand("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null", &status);
+  return status == 0;
+}
+
 TEST(Recording, ShortStretchHasTheRightStreamsAndPicture) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe (scripts/deps/video.list)";
   std::string dir = TempDir();
   std::string video = dir + "/short.mp4";
   int status = 0;
@@ -210,6 +217,7 @@ bool ProcessMentions(const std::string& text) {
 }
 
 TEST(Recording, InterruptStopsFfmpegAndRemovesTheTemporaryFile) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "needs ffmpeg (scripts/deps/video.list)";
   std::string dir = TempDir();
   std::string video = dir + "/i.mp4";
   int status = 0;
