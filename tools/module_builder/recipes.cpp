@@ -96,13 +96,14 @@ void Snare(Reader& in, mxm::SampleModel& sample) {
   int length = int(in.Number("length", 4000, 16, 65536));
   double toneHz = in.Number("tone", 185, 20, 2000);
   double toneFall = in.Number("tonefall", 0.9975, 0.5, 1), noiseFall = in.Number("noisefall", 0.99935, 0.5, 1);
+  double drive = in.Number("drive", 1, 0.1, 10);  // gain before the 8-bit limit: louder, then harder
   double phase = 0.0, tone = 0.8, hiss = 0.75, low = 0.0;
   Noise noise;
   for (int n = 0; n < length; n++) {
     double white = noise.Next();
     low = low + (white - low) * 0.6;  // takes the harshest top off the noise
     double value = SineTurns(phase) * tone + low * hiss;
-    sample.values.push_back(To8Bit(value));
+    sample.values.push_back(To8Bit(value * drive));
     phase = phase + (toneHz * (1.0 + 0.3 * tone)) / 16726.0;
     tone = tone * toneFall;
     hiss = hiss * noiseFall;
@@ -112,14 +113,18 @@ void Snare(Reader& in, mxm::SampleModel& sample) {
 void Hat(Reader& in, mxm::SampleModel& sample) {
   int length = int(in.Number("length", 1500, 16, 65536));
   double fall = in.Number("fall", 0.9962, 0.5, 1);
-  double level = 0.9, previous = 0.0;
+  // tail=T, tailfall=F: a second, slower decay under the first (T of the level), so that the
+  // hats tuned down ring on like a cymbal while the next hat note cuts the tuned-up ones short.
+  double tail = in.Number("tail", 0, 0, 1), tailFall = in.Number("tailfall", 0.9995, 0.5, 1);
+  double level = 0.9 * (1.0 - tail), tailLevel = 0.9 * tail, previous = 0.0;
   Noise noise;
   for (int n = 0; n < length; n++) {
     double white = noise.Next();
     double high = white - previous;  // first difference: a plain high-pass
     previous = white;
-    sample.values.push_back(To8Bit(high * 0.5 * level));
+    sample.values.push_back(To8Bit(high * 0.5 * (level + tailLevel)));
     level = level * fall;
+    tailLevel = tailLevel * tailFall;
   }
 }
 
@@ -193,5 +198,16 @@ bool SynthesizeSample(const std::string& recipe, const RecipeParameters& paramet
   else if (recipe == "lead") Lead(in, sample);
   else if (recipe == "pad") Pad(in, sample);
   else error = "unknown recipe '" + recipe + "'";
+  // taper=N: a one-shot's last N values fade out along a half cosine, so it ends at silence
+  // instead of stepping to it.
+  int taper = int(in.Number("taper", 0, 0, 65536));
+  if (error.empty() && taper > 0 && !sample.looped) {
+    size_t count = sample.values.size(), span = size_t(taper) < count ? size_t(taper) : count;
+    for (size_t i = 0; i < span; i++) {
+      double keep = 0.5 + 0.5 * SineTurns(0.25 + 0.5 * double(i + 1) / double(span));
+      int16_t& value = sample.values[count - span + i];
+      value = int16_t(RoundToInt32(double(value) * keep));
+    }
+  }
   return error.empty();
 }

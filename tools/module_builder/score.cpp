@@ -148,6 +148,23 @@ bool ReadInstrument(const std::vector<std::string>& words, mxm::ModuleModel& mod
       !take("fadeout", 0, 65535, instrument.fadeOut) ||
       !take("vsustain", 0, mxm::EnvelopePoints - 1, instrument.volumeEnvelope.sustainPoint))
     return false;
+  // vibrato=WAVEFORM:SWEEP:DEPTH:RATE, the instrument's automatic vibrato.
+  if (parameters.count("vibrato")) {
+    std::istringstream in(parameters["vibrato"]);
+    std::string part;
+    long fields[4] = {};
+    int count = 0;
+    bool ok = true;
+    while (ok && std::getline(in, part, ':')) {
+      ok = count < 4 && Number(part, 0, count == 0 ? 3 : 255, fields[count]);
+      count++;
+    }
+    if (!ok || count != 4) return error = "vibrato=WAVEFORM:SWEEP:DEPTH:RATE, not '" + parameters["vibrato"] + "'", false;
+    instrument.vibratoWaveform = uint8_t(fields[0]);
+    instrument.vibratoSweep = uint8_t(fields[1]);
+    instrument.vibratoDepth = uint8_t(fields[2]);
+    instrument.vibratoRate = uint8_t(fields[3]);
+  }
   if (parameters.count("venv") && !ParseEnvelope(parameters["venv"], instrument.volumeEnvelope, error))
     return false;
   if (parameters.count("penv") && !ParseEnvelope(parameters["penv"], instrument.panningEnvelope, error))
