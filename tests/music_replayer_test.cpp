@@ -87,8 +87,8 @@ TEST(Periods, NotesAndRatesOfBothTables) {
   EXPECT_DOUBLE_EQ(PeriodFrequency(false, 1712), 8363.0);
   EXPECT_EQ(PeriodFrequency(false, 0), 0.0);
   // Snapping: the nearest semitone on the finetune grid, then up; never past B-7 + 15/16.
-  EXPECT_EQ(SnapPeriod(true, 4608 - 31, 0, 0), 4608);
-  EXPECT_EQ(SnapPeriod(true, 4608 - 32, 0, 0), 4608 - 64);
+  EXPECT_EQ(SnapPeriod(true, 4608 - 32, 0, 0), 4608);  // halfway stays below
+  EXPECT_EQ(SnapPeriod(true, 4608 - 33, 0, 0), 4608 - 64);
   EXPECT_EQ(SnapPeriod(true, 4608, 0, 7), 4608 - 7 * 64);
   EXPECT_EQ(SnapPeriod(true, 1664, 0, 15), 1540);
 }

@@ -211,8 +211,10 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
     }
   } else if (!(note >= 1 && note <= 96 && TriggerNote(channel, note, instrument)) && instrument) {
     // A lone instrument number (or one beside a note out of range): the playing sample's
-    // defaults and a fresh start of the envelopes, without restarting the sample.
+    // defaults, the instrument's fade-out and a fresh start of the envelopes, without
+    // restarting the sample.
     channel.instrumentNumber = instrument;
+    channel.fadeOutSpeed = uint16_t(mxm::Read16(Record(InstrumentRecord(instrument)) + mxm::InsFadeOut));
     TakeSampleDefaults(channel);
     RestartEnvelopes(channel);
   }

@@ -199,8 +199,15 @@ void RowEffect(PlayerChannel& channel, const RowEvent& event) {
     case fx::MultiRetrig:
       if (param & 15) channel.retrigSpeed = param & 15;
       if (param >> 4) channel.retrigVolume = param >> 4;
-      // The first tick counts too, unless the volume column has a command (on purpose).
-      if (channel.volumeColumn == 0) MultiRetrig(channel);
+      {
+        // The first tick counts too, but on purpose, as in FastTracker II, only when the
+        // volume column is empty, or sets the volume or panning on a row without a note or
+        // instrument number.
+        uint8_t column = channel.volumeColumn;
+        bool setsOnly = (column >= 0x10 && column <= 0x50) || (column >> 4) == 0xC;
+        if (column == 0 || (setsOnly && !event.note && !event.instrument))
+          MultiRetrig(channel);
+      }
       break;
     case fx::ExtraFine:
       if ((param >> 4) == 1) SetPeriod(channel, channel.period - Memory(param & 15, &channel.extraFineUpSpeed));

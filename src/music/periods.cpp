@@ -71,7 +71,7 @@ double PeriodFrequency(bool linear, int32_t period) {
 int32_t SnapPeriod(bool linear, int32_t period, int32_t finetune, int32_t semitones) {
   // The note whose half-semitone band above and below holds the period.
   int32_t note = 0;
-  while (note < 119 && period <= PeriodOfSixteenth(linear, Sixteenth(note, finetune) + 8)) note++;
+  while (note < 119 && period < PeriodOfSixteenth(linear, Sixteenth(note, finetune) + 8)) note++;
   // On purpose, as in FastTracker II, the limit is fifteen sixteenths above B-7.
   int32_t k = Sixteenth(note + semitones, finetune);
   return PeriodOfSixteenth(linear, k < TopSixteenth ? k : TopSixteenth);
