@@ -34,11 +34,19 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   const uint8_t* ins = Record(record);
   uint32_t index = ins[mxm::InsKeyMap + note - 1];
   if (index >= mxm::Read32(ins + mxm::InsSampleCount)) {
-    // The key map names a sample the instrument lacks: the note plays nothing.
-    if (instrument) channel.instrumentNumber = instrument;
+    // The key map names a sample the instrument lacks: the note plays nothing, and as in
+    // FastTracker II the missing sample's defaults are volume 0 and the centre.
     channel.instrumentOffset = record;
     channel.sampleOffset = 0;
     channel.stop = 1;
+    channel.sampleVolume = 0;
+    channel.samplePanning = 128;
+    if (instrument) {
+      channel.instrumentNumber = instrument;
+      channel.fadeOutSpeed = uint16_t(mxm::Read16(ins + mxm::InsFadeOut));
+      TakeSampleDefaults(channel);
+      RestartEnvelopes(channel);
+    }
     return true;
   }
   uint32_t sampleAt = record + mxm::InstrumentBytes + mxm::SampleRecordBytes * index;
@@ -210,11 +218,12 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
       RestartEnvelopes(channel);
     }
   } else if (!(note >= 1 && note <= 96 && TriggerNote(channel, note, instrument)) && instrument) {
-    // A lone instrument number (or one beside a note out of range): the playing sample's
-    // defaults, the instrument's fade-out and a fresh start of the envelopes, without
-    // restarting the sample.
+    // A lone instrument number (or one beside a note out of range): the defaults and the
+    // fade-out of what is playing (on purpose, as in FastTracker II, not of the instrument
+    // named) and a fresh start of the envelopes, without restarting the sample.
     channel.instrumentNumber = instrument;
-    channel.fadeOutSpeed = uint16_t(mxm::Read16(Record(InstrumentRecord(instrument)) + mxm::InsFadeOut));
+    if (channel.instrumentOffset)
+      channel.fadeOutSpeed = uint16_t(mxm::Read16(Record(channel.instrumentOffset) + mxm::InsFadeOut));
     TakeSampleDefaults(channel);
     RestartEnvelopes(channel);
   }
