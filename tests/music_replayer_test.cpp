@@ -284,6 +284,68 @@ TEST(Replayer, RetriggersAndMultiRetrigVolumes) {
   EXPECT_EQ(t[7].volumeEnvelope.value8 >> 8, 0);
 }
 
+// On a note delay's tick the volume column's slide runs first and the note then starts; with
+// an instrument number the default volume wins, and fine slides of the column are lost.
+TEST(Replayer, NoteDelayAndTheVolumeColumn) {
+  struct Case {
+    Event delayed;
+    int volumeAfter;  // the channel's volume on the delay's tick
+  } cases[] = {
+      {{1, 0, None, None, 0x64, Extended(0xD), 2}, 64 - 4 - 4},  // slides on ticks 1 and 2
+      {{1, 0, None, 1, 0x64, Extended(0xD), 2}, 64},             // the default volume wins
+      {{1, 0, None, None, 0x84, Extended(0xD), 2}, 64},          // the fine slide is lost
+      {{1, 0, None, None, 0x30, Extended(0xD), 2}, 32},          // a set volume stands
+  };
+  for (const Case& c : cases) {
+    Load(OneChannel({{0, 0, C4, 1}, c.delayed}, {OneSample()}, 4));
+    std::vector<PlayerChannel> t = RunTicks(7);
+    EXPECT_EQ(t[6].volume, c.volumeAfter) << int(c.delayed.volume);
+    EXPECT_EQ(t[6].lastNote, C4);
+  }
+}
+
+// Rxy counts the row's first tick, except where a note or instrument comes with a volume in
+// the volume column, or the column holds anything else than a volume or a panning.
+TEST(Replayer, MultiRetrigCountsTheFirstTick) {
+  struct Case {
+    Event row;
+    int retrigTick;  // the first tick of row 1 that starts the sample again
+  } cases[] = {
+      {{1, 0, None, None, None, 0x1B, 0x82}, 1},
+      {{1, 0, None, None, 0x50, 0x1B, 0x82}, 1},
+      {{1, 0, None, None, 0xC8, 0x1B, 0x82}, 1},
+      {{1, 0, None, 1, 0x50, 0x1B, 0x82}, 2},
+      {{1, 0, None, None, 0x81, 0x1B, 0x82}, 2},
+  };
+  for (const Case& c : cases) {
+    // Row 0 retriggers on its last tick (R81 every tick), so row 1 starts counting from 0.
+    Load(OneChannel({{0, 0, C4, 1, None, 0x1B, 0x81}, c.row}, {OneSample()}, 4));
+    int first = -1;
+    for (int tick = -4; tick < 4 && first < 0; tick++) {
+      PlayerTick();
+      if (tick >= 0 && CardVoices[0].positionX32 == 0) first = tick;
+      int16_t frames[64];
+      CardMix(frames, 32, 48000);  // moves the voice on, so a start shows as position 0
+    }
+    EXPECT_EQ(first, c.retrigTick) << int(c.row.volume) << " " << int(c.row.instrument);
+  }
+}
+
+// A lone instrument number starts the envelopes and takes the defaults and fade-out of the
+// instrument that is playing, not of the one it names.
+TEST(Replayer, LoneInstrumentNumbers) {
+  Instrument fast = OneSample(), slow = OneSample();
+  fast.fadeOut = 4096;
+  slow.fadeOut = 16;
+  slow.samples[0].volume = 20;
+  Load(OneChannel({{0, 0, C4, 1, 0x30}, {1, 0, None, 2}, {2, 0, mxm::NoteKeyOff, None}},
+                  {fast, slow}, 2));
+  std::vector<PlayerChannel> t = RunTicks(6);
+  EXPECT_EQ(t[2].volume, 64);  // instrument 1's sample default
+  EXPECT_EQ(t[2].instrumentNumber, 2);
+  EXPECT_EQ(t[4].fadeVolume, 32768 - 4096);
+}
+
 TEST(Replayer, SampleOffsetPastTheEndCutsTheNote) {
   Load(OneChannel({{0, 0, C4, 1, None, 0x9, 0x01}}, {OneSample(Saw(256))}, 2));
   RunTicks(1);
