@@ -25,6 +25,7 @@ void TakeSampleDefaults(PlayerChannel& channel) {
 }  // namespace
 
 bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
+  channel.volumeTouched = 1;
   uint32_t record = InstrumentRecord(instrument ? instrument : channel.instrumentNumber);
   if (!record) {
     channel.stop = 1;
@@ -132,6 +133,7 @@ void SetVolume(PlayerChannel& channel, int volume) {
   if (volume > 64) volume = 64;
   channel.volume = uint8_t(volume);
   channel.outVolume = uint8_t(volume);
+  channel.volumeTouched = 1;
 }
 
 void KeyOff(PlayerChannel& channel) {
@@ -150,6 +152,7 @@ void KeyOff(PlayerChannel& channel) {
 }
 
 void RestartEnvelopes(PlayerChannel& channel) {
+  channel.volumeTouched = 1;
   channel.keyReleased = 0;
   channel.fadeVolume = 32768;
   channel.volumeEnvelope = EnvelopeState{-1, 0, 0, 0, {}};

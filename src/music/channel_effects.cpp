@@ -41,6 +41,7 @@ void RunTremolo(PlayerChannel& channel) {
   value = (value * channel.tremoloDepth) >> 6;
   int volume = position < 128 ? channel.volume + value : channel.volume - value;
   channel.outVolume = uint8_t(volume < 0 ? 0 : volume > 64 ? 64 : volume);
+  channel.volumeTouched = 1;
   channel.tremoloPosition = uint8_t(position + channel.tremoloSpeed);
 }
 
@@ -55,6 +56,7 @@ void RunTremor(PlayerChannel& channel) {
   }
   channel.tremorPosition = uint8_t((on ? 0x80 : 0) | count);
   channel.outVolume = on ? channel.volume : 0;
+  channel.volumeTouched = 1;
 }
 
 // A retrigger plays the last note again as a note without an instrument number would: the
@@ -68,6 +70,13 @@ void RestartNote(PlayerChannel& channel) {
 void Retrigger(PlayerChannel& channel) {
   RestartNote(channel);
   if (channel.trigger) RestartEnvelopes(channel);
+}
+
+// A global volume change reaches this channel and the ones to its right on this tick; on
+// purpose, as in FastTracker II, the ones to its left take it only when their own volume next
+// changes.
+void TouchVolumesFrom(const PlayerChannel& channel) {
+  for (int c = ChannelIndex(channel); c < Player->channelCount; c++) Player->channels[c].volumeTouched = 1;
 }
 
 // The tick within the row, counted from 0.
@@ -183,7 +192,10 @@ void RowEffect(PlayerChannel& channel, const RowEvent& event) {
       break;
     case fx::Panning: channel.panning = param; break;
     case fx::Volume: SetVolume(channel, param > 64 ? 64 : param); break;
-    case fx::GlobalVolume: p.globalVolume = uint8_t(param > 64 ? 64 : param); break;
+    case fx::GlobalVolume:
+      p.globalVolume = uint8_t(param > 64 ? 64 : param);
+      TouchVolumesFrom(channel);
+      break;
     case fx::EnvelopePosition:
       if (channel.instrumentOffset) {
         const uint8_t* ins = Record(channel.instrumentOffset);
@@ -276,6 +288,7 @@ void TickEffect(PlayerChannel& channel) {
       uint8_t speed = Memory(param, &channel.globalSlideSpeed);
       int volume = speed >> 4 ? p.globalVolume + (speed >> 4) : p.globalVolume - (speed & 15);
       p.globalVolume = uint8_t(volume < 0 ? 0 : volume > 64 ? 64 : volume);
+      TouchVolumesFrom(channel);
       break;
     }
     case fx::KeyOff: if (RowTick() == param) KeyOff(channel); break;

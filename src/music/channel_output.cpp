@@ -110,9 +110,16 @@ void ChannelUpdateOutput(PlayerChannel& channel) {
   channel.finalPeriod = ClampPeriod(period);
   channel.frequency = PeriodFrequency(Linear(), channel.finalPeriod);
 
-  uint64_t level = uint64_t(channel.outVolume) * p.globalVolume * uint64_t(channel.fadeVolume) *
-                   uint64_t(envelopeVolume8);  // at most 64 * 64 * 32768 * 16384 = 2^41
-  channel.finalVolume = channel.sampleOffset ? uint16_t(level * 65535 >> 41) : 0;
+  // The final volume follows the channel's volume, envelope and fade-out, and takes the global
+  // volume in force when one of them changes.
+  bool volumeEnvelope = ins && ins[mxm::InsVolumeEnvelope + mxm::EnvLastPoint];
+  if (channel.volumeTouched || volumeEnvelope || (released && channel.fadeVolume > 0)) {
+    uint64_t level = uint64_t(channel.outVolume) * p.globalVolume * uint64_t(channel.fadeVolume) *
+                     uint64_t(envelopeVolume8);  // at most 64 * 64 * 32768 * 16384 = 2^41
+    channel.finalVolume = uint16_t(level * 65535 >> 41);
+  }
+  if (!channel.sampleOffset) channel.finalVolume = 0;
+  channel.volumeTouched = 0;
   int pan = channel.panning, distance = pan < 128 ? 128 - pan : pan - 128;
   int finalPan = pan + ((((envelopePanning8 >> 8) - 32) * (128 - distance)) >> 5);
   channel.finalPanning = uint8_t(finalPan < 0 ? 0 : finalPan > 255 ? 255 : finalPan);

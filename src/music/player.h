@@ -94,7 +94,7 @@ struct PlayerChannel {
   int32_t finalPeriod;
   uint16_t finalVolume;       // 0..65535
   uint8_t finalPanning;       // 0..255
-  uint8_t reserved2;
+  uint8_t volumeTouched;      // the volume changed this tick: the final volume is computed anew
 };
 static_assert(sizeof(PlayerChannel) == 144);
 

@@ -142,15 +142,18 @@ void PlayerTick() {
   bool rowStart = --p.timer == 0;
   if (rowStart) p.timer = p.speed;
   p.tick = uint8_t(p.speed - p.timer);
-  if (rowStart && p.patternDelayLeft == 0) {
-    ReadRow(p.image, SeekRow(p.row), p.channelCount, p.rowEvents);
-    for (int c = 0; c < p.channelCount; c++) ChannelRowStart(p.channels[c], p.rowEvents[c]);
-  } else {
+  // Each channel's output is computed right after its effects, so on purpose (as in
+  // FastTracker II) a global volume set by a channel further right counts for the channels to
+  // its left from the next tick on.
+  bool readRow = rowStart && p.patternDelayLeft == 0;
+  if (readRow) ReadRow(p.image, SeekRow(p.row), p.channelCount, p.rowEvents);
+  for (int c = 0; c < p.channelCount; c++) {
     // On purpose: the repeats of a delayed row have no first tick of their own.
-    for (int c = 0; c < p.channelCount; c++) ChannelTickEffects(p.channels[c]);
+    if (readRow) ChannelRowStart(p.channels[c], p.rowEvents[c]);
+    else ChannelTickEffects(p.channels[c]);
+    ChannelUpdateOutput(p.channels[c]);
   }
   NextPosition();
-  for (int c = 0; c < p.channelCount; c++) ChannelUpdateOutput(p.channels[c]);
   if (p.port) SendChannelsToCard();
   for (int c = 0; c < p.channelCount; c++) {
     p.channels[c].trigger = 0;
