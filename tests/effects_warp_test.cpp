@@ -133,27 +133,29 @@ TEST(Warp, RenderMatchesExpandThenPlainSampling) {
   GenerateHeightMap();
   FillTexture();
   static WarpPoint expanded[321 * 201];
-  for (void (*fill)() : {WarpPolar, WarpWaves, WarpElliptic, WarpDiagonal}) {
-    for (int scroll = 0; scroll < 256; scroll += 51) {
-      WarpParam1 = 0.9213 + scroll / 100.0;
-      WarpParam2 = -0.4;
-      ScrollU = uint8_t(scroll);
-      ScrollV = uint8_t(200 - 7 * scroll);
-      fill();
-      ExpandWarpGrid();
-      std::memcpy(expanded, WarpGrid, sizeof expanded);
-      fill();
-      RenderWarp();
-      ASSERT_EQ(std::memcmp(expanded, WarpGrid, sizeof expanded), 0) << "grid, scroll " << scroll;
-      for (int row = 0; row < 200; row++) {
-        for (int column = 0; column < 320; column++) {
-          const WarpPoint& point = expanded[row * 321 + column];
-          int u = ((point.u8 >> 8) + ScrollU) & 0xFF, v = ((point.v8 >> 8) + ScrollV) & 0xFF;
-          ASSERT_EQ(FrameBuffer[row * 320 + column], Texture[u * 256 + v]) << column << "," << row;
+  ForEachCpuPath([](const char* path) {
+    for (void (*fill)() : {WarpPolar, WarpWaves, WarpElliptic, WarpDiagonal}) {
+      for (int scroll = 0; scroll < 256; scroll += 51) {
+        WarpParam1 = 0.9213 + scroll / 100.0;
+        WarpParam2 = -0.4;
+        ScrollU = uint8_t(scroll);
+        ScrollV = uint8_t(200 - 7 * scroll);
+        fill();
+        ExpandWarpGrid();
+        std::memcpy(expanded, WarpGrid, sizeof expanded);
+        fill();
+        RenderWarp();
+        ASSERT_EQ(std::memcmp(expanded, WarpGrid, sizeof expanded), 0) << path << " grid, scroll " << scroll;
+        for (int row = 0; row < 200; row++) {
+          for (int column = 0; column < 320; column++) {
+            const WarpPoint& point = expanded[row * 321 + column];
+            int u = ((point.u8 >> 8) + ScrollU) & 0xFF, v = ((point.v8 >> 8) + ScrollV) & 0xFF;
+            ASSERT_EQ(FrameBuffer[row * 320 + column], Texture[u * 256 + v]) << path << " " << column << "," << row;
+          }
         }
       }
     }
-  }
+  });
 }
 
 TEST(Warp, RenderSamplesRowFromUAndColumnFromVWithTheScroll) {
@@ -169,13 +171,15 @@ TEST(Warp, RenderSamplesRowFromUAndColumnFromVWithTheScroll) {
       {0x0AFF, 0x07C0, 250, 1, 4, 8},  // fractions never address; bytes wrap
       {0xFF00, 0x0000, 1, 255, 0, 255},
   };
-  for (const auto& c : cases) {
-    std::memset(texture, 0, sizeof texture);
-    texture[c.row * 256 + c.column] = 200;
-    FillCoarse(c.u8, c.v8);
-    ScrollU = c.scrollU;
-    ScrollV = c.scrollV;
-    RenderWarp();
-    for (int k = 0; k < 64000; k++) ASSERT_EQ(FrameBuffer[k], 200) << "pixel " << k;
-  }
+  ForEachCpuPath([&](const char* path) {
+    for (const auto& c : cases) {
+      std::memset(texture, 0, sizeof texture);
+      texture[c.row * 256 + c.column] = 200;
+      FillCoarse(c.u8, c.v8);
+      ScrollU = c.scrollU;
+      ScrollV = c.scrollV;
+      RenderWarp();
+      for (int k = 0; k < 64000; k++) ASSERT_EQ(FrameBuffer[k], 200) << path << " pixel " << k;
+    }
+  });
 }

@@ -7,6 +7,7 @@
 
 #include "effects/effects_state.h"
 #include "palette/palette.h"
+#include "platform/cpu.h"
 #include "platform/platform_state.h"
 #include "render3d/render3d_state.h"
 #include "runtime/runtime.h"
@@ -47,4 +48,18 @@ inline std::string RunCommand(const std::string& command, int* status) {
   int raw = pclose(pipe);
   *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return output;
+}
+
+// Runs `body` on the portable paths of the per-pixel loops, and again on their AVX2 paths where
+// the processor has them; `body` gets the name of the paths taken.
+template <typename Body>
+void ForEachCpuPath(Body body) {
+  const bool available = CpuAvx2;
+  CpuAvx2 = false;
+  body("portable");
+  if (available) {
+    CpuAvx2 = true;
+    body("AVX2");
+  }
+  CpuAvx2 = available;
 }

@@ -8,8 +8,13 @@
 #include "effects/effects.h"
 #include "effects/effects_state.h"
 #include "effects/lanes.h"
+#include "platform/cpu.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
+
+#if PLONK_AVX2_PATHS
+#include <immintrin.h>
+#endif
 
 constexpr int CoarseStepShift = 3;  // coarse points every 8 pixels
 constexpr int CoarseStep = 1 << CoarseStepShift;
@@ -173,7 +178,7 @@ static LongLanes TextureIndices(WordLanes points, uint32_t offsets) {
 // ExpandWarpGrid, then the sampling pass, block by block: each block is sampled right after
 // its step 2, from the values just computed. Step 2 reads only coarse columns, which step 1 has
 // finished, so the grid and the frame come out exactly as from the two passes in turn.
-void RenderWarp() {
+static void RenderWarpPortable() {
   ExpandColumns();
   const uint8_t* texture = CurrentTexture;
   const uint32_t offsets = uint32_t(ScrollU) << 8 | uint32_t(ScrollV) << 24;
@@ -189,4 +194,81 @@ void RenderWarp() {
       for (int i = 0; i < 4; i++) pixel[4 + i] = texture[second[i]];
     }
   }
+}
+
+#if PLONK_AVX2_PATHS
+
+constexpr int CoarseBlocks = CoarseColumns - 1;  // 40 blocks of 8 points per row
+
+// Texels at eight texture indices, one per lane, stored to eight pixels. The indices go to
+// general registers two at a time: loads from a vector gather no faster here, and these keep to
+// plain byte loads and stores.
+PLONK_TARGET_AVX2 static inline void SampleEight(const uint8_t* texture, __m256i index, uint8_t* pixel) {
+  const __m128i low = _mm256_castsi256_si128(index), high = _mm256_extracti128_si256(index, 1);
+  const uint64_t pairs[4] = {uint64_t(_mm_cvtsi128_si64(low)), uint64_t(_mm_extract_epi64(low, 1)),
+                             uint64_t(_mm_cvtsi128_si64(high)), uint64_t(_mm_extract_epi64(high, 1))};
+  for (int i = 0; i < 4; i++) {
+    pixel[2 * i] = texture[uint32_t(pairs[i])];
+    pixel[2 * i + 1] = texture[pairs[i] >> 32];
+  }
+}
+
+// Both steps of the expansion and the sampling in one pass over the rows. A row's coarse-column
+// points are worked out from the two coarse rows around it, as step 1 would leave them, for all
+// 41 columns at once; a block of 8 points (one vector) then follows from two of them as in step 2,
+// and is stored to the grid and sampled. The grid and the frame are those of the portable pass.
+PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
+  const uint8_t* texture = CurrentTexture;
+  const __m256i offsets = _mm256_set1_epi32(int(uint32_t(ScrollU) << 8 | uint32_t(ScrollV) << 24));
+  const __m256i integerBytes = _mm256_set1_epi32(int(0xFF00FF00u));
+  const __m256i rowByte = _mm256_set1_epi32(0xFF00);
+  const __m256i pointNumber = _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+  constexpr int Padded = 48;  // 41 coarse columns, in whole vectors
+  alignas(32) uint32_t top[Padded] = {}, down[Padded] = {}, across[Padded] = {}, blockStep[Padded] = {};
+  for (int band = 0; band < ScreenHeight; band += CoarseStep) {
+    const WarpPoint* upper = WarpGrid + band * WarpGridColumns;
+    const WarpPoint* lower = upper + CoarseStep * WarpGridColumns;
+    for (int column = 0; column < CoarseColumns; column++) {
+      const WarpPoint start = upper[column * CoarseStep], end = lower[column * CoarseStep];
+      top[column] = std::bit_cast<uint32_t>(start);
+      down[column] = uint32_t(Step(start.u8, end.u8)) | uint32_t(Step(start.v8, end.v8)) << 16;
+    }
+    for (int k = 0; k < CoarseStep; k++) {
+      const int row = band + k;
+      const __m256i rowNumber = _mm256_set1_epi16(int16_t(k));
+      for (int i = 0; i < Padded; i += 8) {
+        __m256i start = _mm256_load_si256(reinterpret_cast<const __m256i*>(top + i));
+        __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(down + i));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(across + i),
+                           _mm256_add_epi16(start, _mm256_mullo_epi16(rowNumber, step)));
+      }
+      for (int i = 0; i < CoarseBlocks; i += 8) {
+        __m256i from = _mm256_load_si256(reinterpret_cast<const __m256i*>(across + i));
+        __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across + i + 1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(blockStep + i),
+                           _mm256_srai_epi16(_mm256_sub_epi16(to, from), CoarseStepShift));
+      }
+      WarpPoint* points = WarpGrid + row * WarpGridColumns;
+      uint8_t* pixels = FrameBuffer + row * ScreenWidth;
+      for (int block = 0; block < CoarseBlocks; block++) {
+        __m256i start = _mm256_set1_epi32(int(across[block]));
+        __m256i step = _mm256_set1_epi32(int(blockStep[block]));
+        __m256i block8 = _mm256_add_epi16(start, _mm256_mullo_epi16(pointNumber, step));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(points + block * CoarseStep), block8);
+        __m256i moved = _mm256_add_epi32(_mm256_and_si256(block8, integerBytes), offsets);
+        __m256i index = _mm256_or_si256(_mm256_and_si256(moved, rowByte), _mm256_srli_epi32(moved, 24));
+        SampleEight(texture, index, pixels + block * CoarseStep);
+      }
+      std::memcpy(points + ScreenWidth, &across[CoarseBlocks], sizeof(WarpPoint));
+    }
+  }
+}
+
+#endif
+
+void RenderWarp() {
+#if PLONK_AVX2_PATHS
+  if (CpuAvx2) return RenderWarpAvx2();
+#endif
+  RenderWarpPortable();
 }
