@@ -42,14 +42,32 @@ static double OffsetY(int row) { return double(row * CoarseStep - CentreY); }
 // ones: a pair of points costs one arctangent and one sine, with the same results.
 constexpr int CentreColumn = CentreX / CoarseStep;  // x = 0
 
-void WarpPolar() {
-  const double p = WarpParam1;
+// The angle and radius of the coarse points with x >= 0 depend on the point alone, so they are
+// worked out once, before main, with the same operations the formulas give them (a point with
+// x < 0 has the radius of its mirror: (-x) * (-x) is x * x).
+struct PolarPoint {
+  double angle, radius;  // atan2(x, y), sqrt(x * x + y * y)
+};
+static const auto PolarPoints = [] {
+  struct {
+    PolarPoint at[CoarseRows][CoarseColumns - CentreColumn];
+  } table;
   for (int row = 0; row < CoarseRows; row++) {
     double y = OffsetY(row);
     for (int column = CentreColumn; column < CoarseColumns; column++) {
       double x = OffsetX(column);
-      double r = std::sqrt(x * x + y * y);
-      double a = std::atan2(x, y);
+      table.at[row][column - CentreColumn] = {std::atan2(x, y), std::sqrt(x * x + y * y)};
+    }
+  }
+  return table;
+}();
+
+void WarpPolar() {
+  const double p = WarpParam1;
+  for (int row = 0; row < CoarseRows; row++) {
+    for (int column = CentreColumn; column < CoarseColumns; column++) {
+      const double a = PolarPoints.at[row][column - CentreColumn].angle;
+      const double r = PolarPoints.at[row][column - CentreColumn].radius;
       double ripple = std::sin(p * a);
       CoarsePoint(column, row) = {ToCoordinate8(128.0 * a / Pi), ToCoordinate8(r + 128.0 * ripple)};
       if (column == CentreColumn) continue;
@@ -71,12 +89,11 @@ void WarpWaves() {
   for (int row = 0; row < CoarseRows; row++)
     down[row] = std::cos(OffsetY(row) / (64.0 * p));  // P = 0: cos of an infinity, NaN, u = 0
   for (int row = 0; row < CoarseRows; row++) {
-    double y = OffsetY(row);
     for (int column = 0; column < CoarseColumns; column++) {
-      double x = OffsetX(column);
+      int right = column < CentreColumn ? 2 * CentreColumn - column : column;
       WarpPoint& point = CoarsePoint(column, row);
       point.u8 = ToCoordinate8(128.0 * (across[column] + down[row]));
-      point.v8 = ToCoordinate8(std::sqrt(x * x + y * y));
+      point.v8 = ToCoordinate8(PolarPoints.at[row][right - CentreColumn].radius);
     }
   }
 }
