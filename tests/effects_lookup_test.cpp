@@ -57,20 +57,23 @@ TEST(LookupRender, ScrollOffsetsAndTheMirroredFold) {
       {"mirrored 255 folds to 1", true, 7, 250, 5, 0, 1, 7},
       {"mirrored wraps to row 0", true, 7, 250, 6, 0, 0, 7},
   };
-  for (const auto& c : cases) {
-    for (uint16_t& entry : table) entry = uint16_t(c.u | c.v << 8);
-    std::memset(texture, 0, sizeof texture);
-    texture[c.row * 256 + c.column] = 201;
-    ScrollU = c.scrollU;
-    ScrollV = c.scrollV;
-    if (c.mirrored) {
-      RenderLookupMirrored();
-    } else {
-      RenderLookup();
+  ForEachCpuPath([&](const char* path) {
+    for (const auto& c : cases) {
+      for (uint16_t& entry : table) entry = uint16_t(c.u | c.v << 8);
+      std::memset(texture, 0, sizeof texture);
+      texture[c.row * 256 + c.column] = 201;
+      ScrollU = c.scrollU;
+      ScrollV = c.scrollV;
+      if (c.mirrored) {
+        RenderLookupMirrored();
+      } else {
+        RenderLookup();
+      }
+      const uint8_t expected = c.mirrored ? 100 : 201;  // the mirrored renderer halves the texel
+      for (int k = 0; k < 64000; k++)
+        ASSERT_EQ(FrameBuffer[k], expected) << path << " " << c.name << ", pixel " << k;
     }
-    const uint8_t expected = c.mirrored ? 100 : 201;  // the mirrored renderer halves the texel
-    for (int k = 0; k < 64000; k++) ASSERT_EQ(FrameBuffer[k], expected) << c.name << ", pixel " << k;
-  }
+  });
 }
 
 // The renderers work on several entries at once; each pixel must still follow the one-pixel
@@ -81,24 +84,26 @@ TEST(LookupRender, EveryPixelFollowsThePlainRule) {
   FillTexture();
   WarmUpFire();
   BuildLookupTables();
-  for (const uint16_t* table : {TunnelTable, RingTable}) {
-    CurrentLookupTable = table;
-    for (int scroll = 0; scroll < 256; scroll += 37) {
-      ScrollU = uint8_t(scroll);
-      ScrollV = uint8_t(255 - 3 * scroll);
-      CurrentTexture = Texture;
-      RenderLookup();
-      for (int k = 0; k < 64000; k++) {
-        int column = ((table[k] & 0xFF) + ScrollU) & 0xFF, row = ((table[k] >> 8) + ScrollV) & 0xFF;
-        ASSERT_EQ(FrameBuffer[k], Texture[row * 256 + column]) << "plain, pixel " << k;
-      }
-      CurrentTexture = FireBuffer;
-      RenderLookupMirrored();
-      for (int k = 0; k < 64000; k++) {
-        int column = ((table[k] & 0xFF) + ScrollV) & 0xFF, row = ((table[k] >> 8) + ScrollU) & 0xFF;
-        if (row >= 128) row = 256 - row;
-        ASSERT_EQ(FrameBuffer[k], FireBuffer[row * 256 + column] >> 1) << "mirrored, pixel " << k;
+  ForEachCpuPath([](const char* path) {
+    for (const uint16_t* table : {TunnelTable, RingTable}) {
+      CurrentLookupTable = table;
+      for (int scroll = 0; scroll < 256; scroll += 37) {
+        ScrollU = uint8_t(scroll);
+        ScrollV = uint8_t(255 - 3 * scroll);
+        CurrentTexture = Texture;
+        RenderLookup();
+        for (int k = 0; k < 64000; k++) {
+          int column = ((table[k] & 0xFF) + ScrollU) & 0xFF, row = ((table[k] >> 8) + ScrollV) & 0xFF;
+          ASSERT_EQ(FrameBuffer[k], Texture[row * 256 + column]) << path << " plain, pixel " << k;
+        }
+        CurrentTexture = FireBuffer;
+        RenderLookupMirrored();
+        for (int k = 0; k < 64000; k++) {
+          int column = ((table[k] & 0xFF) + ScrollV) & 0xFF, row = ((table[k] >> 8) + ScrollU) & 0xFF;
+          if (row >= 128) row = 256 - row;
+          ASSERT_EQ(FrameBuffer[k], FireBuffer[row * 256 + column] >> 1) << path << " mirrored, pixel " << k;
+        }
       }
     }
-  }
+  });
 }
