@@ -1,6 +1,8 @@
 // Fixed palettes, fades in 8.8 fixed point and the upload through the colour-table ports.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "palette/palette.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -102,4 +104,30 @@ TEST(Upload, TheColourTableAdvancesAfterEveryThirdByte) {
   EXPECT_EQ(ColourTable.levels[33], 4);
   EXPECT_EQ(ColourTable.levels[35], 63);  // six bits
   EXPECT_EQ(ColourTable.writeEntry, 12);
+}
+
+TEST(Upload, ABlockWriteLeavesTheTableAsSingleWritesDo) {
+  // Starts inside an entry, near the end of the table (the index wraps), and counts that are
+  // not whole entries, against the same bytes written one at a time.
+  uint8_t bytes[800];
+  for (int i = 0; i < 800; i++) bytes[i] = uint8_t(i * 7 + 3);
+  struct {
+    uint8_t entry;
+    int lead;  // bytes written singly first, to start inside an entry
+    size_t count;
+  } cases[] = {{0, 0, 768}, {10, 0, 6}, {10, 1, 7}, {254, 0, 9}, {255, 2, 800}, {0, 0, 0}, {100, 0, 2}};
+  for (const auto& c : cases) {
+    ResetIntroState();
+    WritePort(DacWriteIndexPort, c.entry);
+    for (int i = 0; i < c.lead; i++) WritePort(DacDataPort, 9);
+    for (size_t i = 0; i < c.count; i++) WritePort(DacDataPort, bytes[i]);
+    const Dac single = ColourTable;
+    ResetIntroState();
+    WritePort(DacWriteIndexPort, c.entry);
+    for (int i = 0; i < c.lead; i++) WritePort(DacDataPort, 9);
+    WritePortBlock(DacDataPort, bytes, c.count);
+    EXPECT_EQ(std::memcmp(single.levels, ColourTable.levels, sizeof single.levels), 0) << int(c.entry) << " " << c.count;
+    EXPECT_EQ(single.writeEntry, ColourTable.writeEntry) << int(c.entry) << " " << c.count;
+    EXPECT_EQ(single.writeComponent, ColourTable.writeComponent) << int(c.entry) << " " << c.count;
+  }
 }

@@ -4,7 +4,8 @@
 #include "platform/platform.h"
 
 void UploadPalette(const Palette* palette) {
+  uint8_t levels[PaletteComponents];
+  for (int n = 0; n < PaletteComponents; n++) levels[n] = uint8_t(palette->components[n] >> 8);
   WritePort(DacWriteIndexPort, 0);
-  for (int n = 0; n < PaletteComponents; n++)
-    WritePort(DacDataPort, uint8_t(palette->components[n] >> 8));
+  WritePortBlock(DacDataPort, levels, PaletteComponents);
 }

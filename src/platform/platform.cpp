@@ -83,6 +83,20 @@ void WritePort(uint16_t port, uint8_t value) {
   }
 }
 
+void WritePortBlock(uint16_t port, const uint8_t* values, size_t count) {
+  // The common case, whole entries into the table from the start of an entry, goes straight in.
+  if (port == DacDataPort && ColourTable.writeComponent == 0) {
+    size_t at = size_t(ColourTable.writeEntry) * 3;
+    size_t whole = count / 3 * 3;
+    if (whole > sizeof ColourTable.levels - at) whole = (sizeof ColourTable.levels - at) / 3 * 3;
+    for (size_t i = 0; i < whole; i++) ColourTable.levels[at + i] = values[i] & 63;
+    ColourTable.writeEntry = uint8_t(ColourTable.writeEntry + whole / 3);
+    values += whole;
+    count -= whole;
+  }
+  for (size_t i = 0; i < count; i++) WritePort(port, values[i]);
+}
+
 uint8_t ReadScanCode() { return Host.scanCode; }
 
 void PrintText(const char* text) {

@@ -27,6 +27,8 @@ void SetVideoMode(int mode);
 void WaitRetrace();
 extern uint8_t VgaMemory[ScreenBytes];
 void WritePort(uint16_t port, uint8_t value);
+// The same as WritePort(port, values[i]) for i = 0..count-1, in one call (a string of OUTs).
+void WritePortBlock(uint16_t port, const uint8_t* values, size_t count);
 uint8_t ReadScanCode();
 // Writes `text` to standard output up to the first '$' or NUL, with no line break added.
 void PrintText(const char* text);

@@ -3,6 +3,7 @@
 // hands the faces to the rasteriser.
 #include <cstring>
 
+#include "platform/cpu.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
@@ -46,11 +47,30 @@ void ProjectVertices() {
   }
 }
 
+static void ClearDepthPortable() {
+  for (int i = 0; i < ScreenBytes; i++) DepthBuffer[i] = DepthEmpty;
+}
+
+#if PLONK_AVX2_PATHS
+// The same loop, with 32-byte stores.
+PLONK_TARGET_AVX2 static void ClearDepthAvx2() {
+  for (int i = 0; i < ScreenBytes; i++) DepthBuffer[i] = DepthEmpty;
+}
+#endif
+
 void DrawObject() {
   if (ObjectVisible == 0) return;
   SortFaces();
   ProjectVertices();
-  for (int i = 0; i < ScreenBytes; i++) DepthBuffer[i] = DepthEmpty;
+#if PLONK_AVX2_PATHS
+  if (CpuAvx2) {
+    ClearDepthAvx2();
+  } else {
+    ClearDepthPortable();
+  }
+#else
+  ClearDepthPortable();
+#endif
   for (int i = 0; i < ObjectFaces; i++) {
     const Face& face = FaceList[DrawOrder[i].face];
     DrawTriangle(&WorkingObject[face.a], &WorkingObject[face.b], &WorkingObject[face.c]);
