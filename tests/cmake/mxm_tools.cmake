@@ -9,3 +9,7 @@ add_test(NAME mxm_tool_errors
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/mxm_tool_errors.sh $<TARGET_FILE:mxm>
           $<TARGET_FILE:module_builder> ${CMAKE_SOURCE_DIR}/tools/module_builder/plonkworthy.score
           $<TARGET_FILE:plonkworthy>)
+add_test(NAME module_option_plays_the_same_show
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/module_option.sh $<TARGET_FILE:mxm>
+          $<TARGET_FILE:module_builder> ${CMAKE_SOURCE_DIR}/tools/module_builder/plonkworthy.score
+          $<TARGET_FILE:plonkworthy>)

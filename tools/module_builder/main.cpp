@@ -3,10 +3,9 @@
 // source with what the score builds.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "music/module_file.h"
 #include "music/mxm_model.h"
 #include "score.h"
 
@@ -30,24 +29,11 @@ static std::string ModuleSource(const std::vector<uint8_t>& image) {
 }
 
 static bool ReadText(const char* path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!mxm::ReadWholeFile(path, bytes, error)) return false;
+  text.assign(bytes.begin(), bytes.end());
   return true;
-}
-
-// Writes to a temporary name and renames, so a failure leaves no partial file.
-static bool WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-  std::string temporary = path + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(data, 1, size, file) == size;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
 }
 
 int main(int argc, char** argv) {
@@ -80,12 +66,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string source = ModuleSource(image);
-  if (mxmPath && !WriteFileAtomically(mxmPath, image.data(), image.size())) {
-    std::fprintf(stderr, "module_builder: cannot write %s\n", mxmPath);
-    return 1;
-  }
-  if (cppPath && !WriteFileAtomically(cppPath, source.data(), source.size())) {
-    std::fprintf(stderr, "module_builder: cannot write %s\n", cppPath);
+  if ((mxmPath && !mxm::WriteFileAtomically(mxmPath, image.data(), image.size(), error)) ||
+      (cppPath && !mxm::WriteFileAtomically(cppPath, source.data(), source.size(), error))) {
+    std::fprintf(stderr, "module_builder: %s\n", error.c_str());
     return 1;
   }
   if (checkPath) {
