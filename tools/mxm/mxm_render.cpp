@@ -20,6 +20,10 @@ int RunRender(const ToolOptions& options) {
     SongTiming timing;
     if (!MeasureSong(image, 0, timing, error)) return Complain(std::string(in) + ": " + error), 1;
     seconds = timing.seconds;
+    if (!timing.ended) {
+      seconds = 600;
+      std::fprintf(stderr, "mxm: warning: the song does not come back to its start; rendering 600 s (--seconds sets it)\n");
+    }
   }
   uint64_t frames = uint64_t(std::ceil(seconds * options.rate));
   std::vector<int16_t> stereo;
