@@ -16,10 +16,10 @@ const char* EffectName(uint8_t code) {
       "E (plain code)", "speed / tempo", "global volume", "global volume slide", "(I)", "(J)",
       "key off", "envelope position", "(M)", "(N)", "(O)", "panning slide", "(Q)",
       "multi retrigger", "(S)", "tremor", "(U)", "(V)", "(W)", "extra fine portamento", "(Y)",
-      "(Z)", "E0 (filter)", "E1 fine portamento up", "E2 fine portamento down",
-      "E3 glissando", "E4 vibrato waveform", "E5 finetune", "E6 pattern loop",
-      "E7 tremolo waveform", "E8 panning", "E9 retrigger", "EA fine volume up",
-      "EB fine volume down", "EC note cut", "ED note delay", "EE pattern delay", "EF"};
+      "(Z)", "filter", "fine portamento up", "fine portamento down",
+      "glissando", "vibrato waveform", "finetune", "pattern loop",
+      "tremolo waveform", "panning", "retrigger", "fine volume up",
+      "fine volume down", "note cut", "note delay", "pattern delay", "(EF)"};
   return code < 0x34 ? names[code] : "ignored";
 }
 
