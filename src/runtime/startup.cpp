@@ -7,6 +7,7 @@
 #include "data/music_module.h"
 #include "effects/effects.h"
 #include "music/module_file.h"
+#include "music/song_timing.h"
 #include "music/music.h"
 #include "music/mxm_format.h"
 #include "palette/palette.h"
@@ -14,6 +15,7 @@
 #include "platform/platform_state.h"
 #include "render3d/render3d.h"
 #include "runtime/runtime.h"
+#include "runtime/scene_table.h"
 
 constexpr uint32_t LongestTimerInterval = 65536;
 
@@ -56,17 +58,27 @@ static void LoadModuleOption() {
   if (!log.losses.empty())
     std::fprintf(stderr, "plonkworthy: note: %s plays approximately: %s%s\n", Host.options.modulePath,
                  log.losses.front().c_str(), log.losses.size() > 1 ? " (and more)" : "");
-  // The last scene ends at order 35 row 32: a shorter song loops and the show never ends.
-  const uint8_t* image = ModuleFileImage.data();
-  uint32_t orders = mxm::Read32(image + mxm::OrderCount);
-  uint32_t rows35 = orders > 35 ? mxm::Read32(image + mxm::Read32(image + mxm::PatternOffsets +
-                                                                 4 * image[mxm::OrderTable + 35]))
-                                : 0;
-  if (rows35 < 33)
+  // The show ends when the song reaches the last scene's cue; a song that never gets there
+  // would play on for ever, which only a window (closed by Escape) can live with.
+  const int16_t lastCue = int16_t(SceneTable[SceneCount - 1].endCue);
+  SongTiming timing;
+  bool reachesEnd = false;
+  if (MeasureSong(ModuleFileImage, size_t(1) << 20, timing, error)) {
+    for (const RowStart& start : timing.rowStarts)
+      reachesEnd = reachesEnd || int16_t(start.order << 8 | start.row) >= lastCue;
+  }
+  if (reachesEnd) return;
+  if (Host.options.kind == HostKind::Headless && Host.options.stopAfterFrames == 0) {
     std::fprintf(stderr,
-                 "plonkworthy: note: %s does not reach order 35 row 32, so the show will not end "
-                 "by itself (Escape ends it)\n",
-                 Host.options.modulePath);
+                 "plonkworthy: %s never reaches order %d row %d, where the show ends; add "
+                 "--stop-after-frames N to end a run without a window\n",
+                 Host.options.modulePath, lastCue >> 8, lastCue & 0xFF);
+    ExitProgram(2);
+  }
+  std::fprintf(stderr,
+               "plonkworthy: note: %s never reaches order %d row %d, so the show will not end "
+               "by itself (Escape ends it)\n",
+               Host.options.modulePath, lastCue >> 8, lastCue & 0xFF);
 }
 
 void StartIntro(const char* const* environment) {

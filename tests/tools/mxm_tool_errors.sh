@@ -13,6 +13,9 @@ printf 'Extended Module: ' >"$work/short.xm"
 # The built-in module with channel 3 starting at the left: XM cannot hold that.
 cp "$work/good.mxm" "$work/odd.mxm"
 printf '\x00' | dd of="$work/odd.mxm" bs=1 seek=$((0x33)) conv=notrunc status=none
+# The built-in module cut to its first two orders: the show's last cue is never reached.
+cp "$work/good.mxm" "$work/two-orders.mxm"
+printf '\x02' | dd of="$work/two-orders.mxm" bs=1 seek=4 conv=notrunc status=none
 failures=0
 # command | expected exit | output that must not exist | what stderr must say
 check() {
@@ -46,6 +49,8 @@ check 2 "" "--rate" "$mxm" render "$work/good.mxm" "$work/out.wav" --rate 7
 check 2 "" "neither an MXM nor an XM" "$program" --headless --module "$work/junk.bin"
 check 2 "" "not a valid MXM module" "$program" --headless --module "$work/short.mxm"
 check 2 "" "cannot open" "$program" --headless --module "$work/missing.xm"
+# Without a window nothing would end a song that never reaches the last cue: refused, not a hang.
+check 2 "" "never reaches order 35 row 32" timeout 60 "$program" --headless --module "$work/two-orders.mxm"
 # The check command: exit 1 and the problem with its offset on stdout.
 "$mxm" check "$work/short.mxm" >"$work/stdout" 2>&1
 if [ $? = 1 ] && grep -q "0x1c: sample data block" "$work/stdout"; then echo "ok: check short.mxm -> 1"; else echo "FAILED: check short.mxm"; failures=$((failures + 1)); fi
