@@ -35,7 +35,7 @@ void DepthImage(uint8_t* image, int stride) {
   for (int y = 0; y < ScreenHeight; y++) {
     for (int x = 0; x < ScreenWidth; x++) {
       int depth8 = DepthBuffer[y * ScreenWidth + x];
-      image[y * stride + x] = depth8 == 0x7FFF ? 0 : uint8_t(128 - depth8 / 256);
+      image[y * stride + x] = depth8 == 0x7FFF ? uint8_t(0) : uint8_t(128 - depth8 / 256);
     }
   }
 }
