@@ -1,7 +1,9 @@
 // xm_check: runs every module of the XM test folder through our replayer and applies the
 // module's own rule (or compares with libxmp where it has none), printing one line per module:
 // module, rule, pass/FAIL/by ear, and what differs. --report-only always exits 0;
-// --player-libxmp puts libxmp in our replayer's place, to try the checks on a known player.
+// --player-libxmp puts libxmp in our replayer's place, to try the checks on a known player;
+// --wav-dir DIR keeps every sound it renders there.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,8 +47,12 @@ bool SoloImage(const mxm::ModuleModel& module, unsigned keep, std::vector<uint8_
 // The player under test: ours, or libxmp to try the checks themselves on a known player.
 bool UseLibxmp = false;
 
-bool Render(const std::vector<uint8_t>& image, const std::vector<uint8_t>& xm, uint64_t frames,
-            int startOrder, int solo, Stereo& sound, std::string& error) {
+// With --wav-dir every sound rendered is also written there, named by module, order and solo.
+const char* WavFolder = nullptr;
+std::string CurrentModule;
+
+bool RenderSound(const std::vector<uint8_t>& image, const std::vector<uint8_t>& xm, uint64_t frames,
+                 int startOrder, int solo, Stereo& sound, std::string& error) {
   if (UseLibxmp) {
     if (PeerRender(xm, Rate, frames, startOrder, solo, sound)) return true;
     error = "libxmp cannot play it (or is not in this build)";
@@ -58,6 +64,20 @@ bool Render(const std::vector<uint8_t>& image, const std::vector<uint8_t>& xm, u
   if (!mxm::ReadMxm(image.data(), image.size(), module, error)) return false;
   if (!SoloImage(module, unsigned(solo), alone)) return error = "cannot silence the other channels", false;
   return RenderModule(alone, Rate, frames, startOrder, sound, error);
+}
+
+bool Render(const std::vector<uint8_t>& image, const std::vector<uint8_t>& xm, uint64_t frames,
+            int startOrder, int solo, Stereo& sound, std::string& error) {
+  if (!RenderSound(image, xm, frames, startOrder, solo, sound, error)) return false;
+  if (WavFolder) {
+    std::string name = CurrentModule;
+    for (char& c : name) c = c == '/' ? '_' : c;
+    name += "_order" + std::to_string(startOrder) + (solo >= 0 ? "_solo" + std::to_string(solo) : "") + ".wav";
+    std::vector<uint8_t> wav = WavBytes(sound, Rate);
+    std::string ignored;
+    mxm::WriteFileAtomically((std::string(WavFolder) + "/" + name).c_str(), wav.data(), wav.size(), ignored);
+  }
+  return true;
 }
 
 bool IsPairRule(Rule rule) {
@@ -117,11 +137,31 @@ Verdict CheckPairs(const ModuleRule& entry, const std::vector<uint8_t>& image,
   return v;
 }
 
-// How long order 0 plays, in frames: the first row start of another order.
-uint64_t FirstOrderFrames(const SongTiming& timing, uint64_t fallback) {
+// How long order 0 plays, in timer ticks: up to the first row start of another order.
+int64_t FirstOrderTime(const SongTiming& timing) {
   for (const RowStart& start : timing.rowStarts)
-    if (start.order != 0) return uint64_t(start.time) * Rate / 1193182;
-  return fallback;
+    if (start.order != 0) return start.time;
+  return timing.timerTicks;
+}
+
+// Order 0 against order 1 played from its start. Our replayer is compared by what it tells the
+// card on every tick; a player we only hear (libxmp) by its sound.
+Verdict CompareOrders(const std::vector<uint8_t>& image, const std::vector<uint8_t>& xm,
+                      const SongTiming& timing, const Stereo& ours) {
+  int64_t until = FirstOrderTime(timing);
+  Verdict v;
+  std::string error;
+  if (UseLibxmp) {
+    uint64_t first = uint64_t(until) * Rate / 1193182;
+    Stereo fromOrder1;
+    if (!Render(image, xm, first, 1, -1, fromOrder1, error)) return v.detail = "cannot render from order 1: " + error, v;
+    Stereo head(ours.begin(), ours.begin() + std::ptrdiff_t(std::min(ours.size(), 2 * first)));
+    return CompareExact(Channel(head, 2), Channel(fromOrder1, 2), 0.05);
+  }
+  std::vector<TickVoices> a, b;
+  if (!TraceTicks(image, 0, until, a, error) || !TraceTicks(image, 1, until, b, error))
+    return v.detail = "cannot trace the ticks: " + error, v;
+  return CompareTraces(a, b, until);
 }
 
 }  // namespace
@@ -134,9 +174,10 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--report-only")) reportOnly = true;
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--player-libxmp")) UseLibxmp = true;
+    else if (!std::strcmp(argv[i], "--wav-dir") && i + 1 < argc) WavFolder = argv[++i];
     else if (argv[i][0] != '-') folder = argv[i];
     else {
-      std::fprintf(stderr, "usage: xm_check XM-TEST-FOLDER [--report-only] [--only NAME] [--player-libxmp]\n");
+      std::fprintf(stderr, "usage: xm_check XM-TEST-FOLDER [--report-only] [--only NAME] [--player-libxmp] [--wav-dir DIR]\n");
       return 2;
     }
   }
@@ -150,6 +191,7 @@ int main(int argc, char** argv) {
     const ModuleRule& entry = ModuleRules[r];
     if (only && !std::strstr(entry.file, only)) continue;
     std::string path = folder + "/" + entry.file, error;
+    CurrentModule = entry.file;
     std::vector<uint8_t> xm, image;
     mxm::ConversionLog log;
     Verdict v;
@@ -184,17 +226,7 @@ int main(int argc, char** argv) {
             case Rule::Ft2Recording: v = CompareLoudness(Channel(ours, 0), Channel(ours, 1), 4.0, 0.05, false); break;
             case Rule::LeftEqualsRight: v = CompareLoudness(Channel(ours, 0), Channel(ours, 1), 3.0, 0.02, false); break;
             case Rule::Silent: v = CheckSilent(ours); break;
-            case Rule::Pattern0Pattern1: {
-              uint64_t first = FirstOrderFrames(timing, frames);
-              Stereo fromOrder1;
-              if (!Render(image, xm, first, 1, -1, fromOrder1, error)) {
-                v.detail = "cannot render from order 1: " + error;
-              } else {
-                ours.resize(2 * first);
-                v = CompareExact(Channel(ours, 2), Channel(fromOrder1, 2), 0.05);
-              }
-              break;
-            }
+            case Rule::Pattern0Pattern1: v = CompareOrders(image, xm, timing, ours); break;
             case Rule::Peer:
               if (UseLibxmp) {
                 result = "skip";

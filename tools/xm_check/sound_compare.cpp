@@ -93,27 +93,48 @@ Verdict CompareLoudness(const std::vector<float>& a, const std::vector<float>& b
   return v;
 }
 
+namespace {
+
+// The waveform's period in frames over [from, to): the median distance between upward zero
+// crossings, each placed between its two frames; 0 with fewer than three crossings (a window
+// where a note only begins or ends).
+double WavePeriod(const std::vector<float>& x, size_t from, size_t to) {
+  std::vector<double> crossings, gaps;
+  for (size_t i = from + 1; i < to; i++)
+    if (x[i - 1] < 0 && x[i] >= 0) crossings.push_back(double(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+  for (size_t i = 1; i < crossings.size(); i++) gaps.push_back(crossings[i] - crossings[i - 1]);
+  if (gaps.size() < 2) return 0.0;
+  std::sort(gaps.begin(), gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
+}  // namespace
+
 Verdict ComparePitch(const std::vector<float>& a, const std::vector<float>& b) {
+  // As libxm checks its pairs: over 3,750-frame windows the waveforms' periods agree to within
+  // one frame.
   size_t n = a.size() < b.size() ? a.size() : b.size(), window = 3750;
   Verdict v;
-  v.pass = true;
   int bad = 0, windows = 0;
-  double firstAt = -1;
+  double firstAt = -1, periodA = 0, periodB = 0;
   for (size_t w = 0; w + window <= n; w += window) {
     if (Rms(a, w, w + window) < Quiet && Rms(b, w, w + window) < Quiet) continue;
-    int ca = 0, cb = 0;
-    for (size_t i = w + 1; i < w + window; i++) {
-      ca += (a[i - 1] < 0) != (a[i] < 0);
-      cb += (b[i - 1] < 0) != (b[i] < 0);
-    }
+    double pa = WavePeriod(a, w, w + window), pb = WavePeriod(b, w, w + window);
+    bool quietA = Rms(a, w, w + window) < Quiet, quietB = Rms(b, w, w + window) < Quiet;
+    bool differs = pa > 0 && pb > 0 ? std::fabs(pa - pb) > 1.0 : (pa > 0 && quietB) || (pb > 0 && quietA);
     windows++;
-    if (std::abs(ca - cb) > 2 + (ca > cb ? ca : cb) / 50) {
+    if (differs) {
       bad++;
-      if (firstAt < 0) firstAt = double(w) / 48000.0;
+      if (firstAt < 0) firstAt = double(w) / 48000.0, periodA = pa, periodB = pb;
     }
   }
   v.pass = bad == 0;
-  if (!v.pass) v.detail = Text("pitch differs in %.0f of %.0f windows, first at %.2f s", bad, windows, firstAt);
+  if (!v.pass) {
+    char text[200];
+    std::snprintf(text, sizeof text, "pitch differs in %d of %d windows, first at %.2f s (periods %.1f and %.1f frames)",
+                  bad, windows, firstAt, periodA, periodB);
+    v.detail = text;
+  }
   return v;
 }
 

@@ -49,6 +49,26 @@ Verdict CheckSilent(const Stereo& sound, int limit = 328);
 Verdict CheckSteady(const std::vector<float>& a);
 std::vector<float> Channel(const Stereo& sound, int side);  // 0 left, 1 right, 2 their mean
 
+// What the card is told about one voice, as of one tick.
+struct VoiceState {
+  uint64_t sample = 0;      // fingerprint of the sample started last (its values, loop, mode)
+  int64_t startTime = 0;    // timer ticks since the song's start at which it started
+  uint32_t startValue = 0;  // the value it started from
+  bool playing = false;
+  double frequency = 0;     // values per second
+  int32_t left16 = 0, right16 = 0;  // gains asked for
+};
+struct TickVoices {
+  int64_t time;  // timer ticks since the song's first tick
+  VoiceState voices[32];
+};
+// Our replayer's ticks from `startOrder` up to `untilTime` timer ticks, without mixing.
+bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t untilTime,
+                std::vector<TickVoices>& trace, std::string& error);
+// The two recordings on one time line: a voice that differs for longer than 1 ms fails.
+Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVoices>& b,
+                      int64_t untilTime);
+
 // libxmp's rendering of an XM file at `rate` from `startOrder`, with only `solo` sounding when
 // it is not -1; false when libxmp is not in this build or cannot load the file.
 bool PeerRender(const std::vector<uint8_t>& xm, uint32_t rate, uint64_t frames, int startOrder,

@@ -1,0 +1,156 @@
+// What our replayer tells the card on every tick (sample starts, frequency, gains), recorded
+// without mixing, and the comparison of two such recordings on one time line: two songs whose
+// voices are told the same things at the same times make the same sound.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "music/card.h"
+#include "music/card_state.h"
+#include "music/music.h"
+#include "music/mxm_validate.h"
+#include "music/player.h"
+#include "xm_check.h"
+
+namespace {
+
+// Marks a voice's position so that the next tick shows whether the voice was started again.
+constexpr uint64_t Untouched = ~uint64_t(0);
+
+// The sound a started voice plays: its sample's values, loop and mode, whatever its address;
+// 0 for a sample of silent values.
+uint64_t SampleFingerprint(const CardVoice& v) {
+  uint64_t hash = 1469598103934665603ull;
+  bool silent = true;
+  auto mix = [&](uint64_t x) {
+    hash ^= x;
+    hash *= 1099511628211ull;
+  };
+  uint32_t bytes = (v.lastValue + 1) * (v.mode & mxm::ModeSixteenBit ? 2u : 1u);
+  for (uint32_t i = 0; i < bytes && v.startByte + i < CardMemoryBytes; i++) {
+    mix(CardMemory[v.startByte + i]);
+    silent = silent && CardMemory[v.startByte + i] == 0;
+  }
+  mix(v.lastValue);
+  mix(v.loopValue);
+  mix(v.mode);
+  return silent ? 0 : hash;
+}
+
+std::string Text(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, a, b, c, d);
+  return text;
+}
+
+}  // namespace
+
+bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t untilTime,
+                std::vector<TickVoices>& trace, std::string& error) {
+  trace.clear();
+  ModuleProblem problem;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+    error = problem.reason;
+    return false;
+  }
+  std::vector<uint8_t> copy = image;  // MusicLoad decodes the samples in place
+  std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
+  CardReset();
+  MusicLoad(reinterpret_cast<uint8_t*>(area.get()), 65536, copy.data(), uint32_t(copy.size()), 0x240);
+  ResetSong(startOrder);
+  const int64_t start = PlayerNextTickTime();
+  std::map<uint32_t, uint64_t> fingerprints;  // by start address
+  VoiceState voices[CardVoiceCount] = {};
+  while (PlayerNextTickTime() - start < untilTime) {
+    TickVoices tick;
+    tick.time = PlayerNextTickTime() - start;
+    PlayerTick();
+    for (int c = 0; c < CardVoiceCount; c++) {
+      CardVoice& v = CardVoices[c];
+      VoiceState& s = voices[c];
+      if (v.playing && v.positionX32 != Untouched) {
+        auto known = fingerprints.find(v.startByte);
+        if (known == fingerprints.end()) known = fingerprints.emplace(v.startByte, SampleFingerprint(v)).first;
+        s.sample = known->second;
+        s.startValue = uint32_t(v.positionX32 >> 32);
+        s.startTime = tick.time;
+        v.positionX32 = Untouched;
+      }
+      s.playing = v.playing;
+      s.frequency = v.valuesPerSecond;
+      s.left16 = v.targetLeft16;
+      s.right16 = v.targetRight16;
+      tick.voices[c] = s;
+    }
+    trace.push_back(tick);
+  }
+  CardReset();
+  Player = nullptr;
+  return true;
+}
+
+namespace {
+
+bool Audible(const VoiceState& s) { return s.playing && s.sample != 0 && (s.left16 != 0 || s.right16 != 0); }
+
+// What differs between two voices' states, or "" when they sound the same.
+std::string VoiceDifference(const VoiceState& a, const VoiceState& b, int64_t tolerance) {
+  bool ha = Audible(a), hb = Audible(b);
+  if (!ha && !hb) return "";
+  if (ha != hb) return ha ? "sounds only in the first" : "sounds only in the second";
+  if (a.sample != b.sample) return "another sample";
+  if (a.startValue != b.startValue) return Text("started at value %.0f against %.0f", a.startValue, b.startValue);
+  if (std::llabs(a.startTime - b.startTime) > tolerance)
+    return Text("started at %.3f s against %.3f s", double(a.startTime) / 1193182.0, double(b.startTime) / 1193182.0);
+  if (std::fabs(a.frequency - b.frequency) > 1e-9 * std::fmax(a.frequency, b.frequency))
+    return Text("%.2f against %.2f values a second", a.frequency, b.frequency);
+  if (a.left16 != b.left16 || a.right16 != b.right16)
+    return Text("gains %.0f/%.0f against %.0f/%.0f", a.left16, a.right16, b.left16, b.right16);
+  return "";
+}
+
+}  // namespace
+
+Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVoices>& b,
+                      int64_t untilTime) {
+  // One tick of a song and two half-length ticks of another fall 1 timer tick apart per tick
+  // (the tick length is a whole number of timer ticks): differences shorter than 1 ms are
+  // those of the clock, not of the sound.
+  constexpr int64_t Tolerance = 1193;
+  Verdict v;
+  v.pass = !a.empty() && !b.empty();
+  if (!v.pass) return v.detail = "no ticks to compare", v;
+  std::vector<int64_t> times;
+  for (const TickVoices& tick : a) times.push_back(tick.time);
+  for (const TickVoices& tick : b) times.push_back(tick.time);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  size_t ia = 0, ib = 0;
+  int64_t differsSince = -1;
+  std::string what;
+  for (size_t k = 0; k < times.size() && times[k] < untilTime; k++) {
+    int64_t t = times[k], end = k + 1 < times.size() ? std::min(times[k + 1], untilTime) : untilTime;
+    while (ia + 1 < a.size() && a[ia + 1].time <= t) ia++;
+    while (ib + 1 < b.size() && b[ib + 1].time <= t) ib++;
+    std::string differs;
+    int channel = 0;
+    for (; channel < CardVoiceCount && differs.empty(); channel++)
+      differs = VoiceDifference(a[ia].voices[channel], b[ib].voices[channel], Tolerance);
+    if (differs.empty()) {
+      differsSince = -1;
+      continue;
+    }
+    if (differsSince < 0) {
+      differsSince = t;
+      what = "channel " + std::to_string(channel - 1) + ": " + differs;
+    }
+    if (end - differsSince > Tolerance) {
+      v.pass = false;
+      v.detail = Text("from %.3f s ", double(differsSince) / 1193182.0) + what;
+      return v;
+    }
+  }
+  return v;
+}
