@@ -4,11 +4,13 @@
 // --player-libxmp puts libxmp in our replayer's place, to try the checks on a known player;
 // --wav-dir DIR keeps every sound it renders there.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "music/card_state.h"
 #include "music/module_file.h"
 #include "music/mxm_model.h"
 #include "music/render_wav.h"
@@ -66,17 +68,20 @@ bool RenderSound(const std::vector<uint8_t>& image, const std::vector<uint8_t>& 
   return RenderModule(alone, Rate, frames, startOrder, sound, error);
 }
 
+void KeepWav(const Stereo& sound, const std::string& what) {
+  if (!WavFolder) return;
+  std::string name = CurrentModule;
+  for (char& c : name) c = c == '/' ? '_' : c;
+  std::vector<uint8_t> wav = WavBytes(sound, Rate);
+  std::string ignored;
+  mxm::WriteFileAtomically((std::string(WavFolder) + "/" + name + "_" + what + ".wav").c_str(), wav.data(),
+                           wav.size(), ignored);
+}
+
 bool Render(const std::vector<uint8_t>& image, const std::vector<uint8_t>& xm, uint64_t frames,
             int startOrder, int solo, Stereo& sound, std::string& error) {
   if (!RenderSound(image, xm, frames, startOrder, solo, sound, error)) return false;
-  if (WavFolder) {
-    std::string name = CurrentModule;
-    for (char& c : name) c = c == '/' ? '_' : c;
-    name += "_order" + std::to_string(startOrder) + (solo >= 0 ? "_solo" + std::to_string(solo) : "") + ".wav";
-    std::vector<uint8_t> wav = WavBytes(sound, Rate);
-    std::string ignored;
-    mxm::WriteFileAtomically((std::string(WavFolder) + "/" + name).c_str(), wav.data(), wav.size(), ignored);
-  }
+  KeepWav(sound, "order" + std::to_string(startOrder) + (solo >= 0 ? "_solo" + std::to_string(solo) : ""));
   return true;
 }
 
@@ -135,6 +140,22 @@ Verdict CheckPairs(const ModuleRule& entry, const std::vector<uint8_t>& image,
   if (pairs == 0 && !entry.silenceIsRight) v.pass = false, v.detail = "no channel plays anything alone";
   if (pairs > 0 && entry.silenceIsRight) v.pass = false, v.detail = "a channel plays where every note is out of range";
   return v;
+}
+
+// One 8-bit step of FastTracker II's recording in our output, as a share of full scale: the
+// recording is the longest sample panned hard right, played at its default volume.
+double RecordingStep(const std::vector<uint8_t>& image) {
+  mxm::ModuleModel module;
+  std::string error;
+  const mxm::SampleModel* recording = nullptr;
+  if (mxm::ReadMxm(image.data(), image.size(), module, error))
+    for (const mxm::InstrumentModel& instrument : module.instruments)
+      for (const mxm::SampleModel& sample : instrument.samples)
+        if (sample.panning == 255 && (!recording || sample.values.size() > recording->values.size()))
+          recording = &sample;
+  double volume = recording ? recording->volume / 64.0 : 1.0;
+  double step = recording && recording->sixteenBit ? 1.0 / 32768 : 1.0 / 128;
+  return CardVoiceGain * std::sqrt(255.0 / 256.0) * volume * step;
 }
 
 // How long order 0 plays, in timer ticks: up to the first row start of another order.
@@ -212,6 +233,7 @@ int main(int argc, char** argv) {
         v.detail = error;
       } else {
         double seconds = timing.seconds < LongestCheck ? timing.seconds : LongestCheck;
+        if (entry.firstOrderOnly) seconds = std::fmin(seconds, double(FirstOrderTime(timing)) / 1193182.0);
         uint64_t frames = uint64_t(seconds * Rate);
         Stereo ours, theirs;
         bool rendered = Render(image, xm, frames, 0, -1, ours, error);
@@ -223,7 +245,18 @@ int main(int argc, char** argv) {
           v.detail = "we play nothing";
         } else {
           switch (entry.rule) {
-            case Rule::Ft2Recording: v = CompareLoudness(Channel(ours, 0), Channel(ours, 1), 4.0, 0.05, false); break;
+            case Rule::Ft2Recording: {
+              // Held against FastTracker II's recording with FastTracker II's volume ramps.
+              Stereo ramped;
+              if (!UseLibxmp && !RenderWithFt2Ramps(image, Rate, frames, ramped, error)) {
+                v.detail = "cannot render: " + error;
+                break;
+              }
+              KeepWav(ramped, "ft2_ramps");
+              const Stereo& sound = UseLibxmp ? ours : ramped;
+              v = CompareRecording(Channel(sound, 0), Channel(sound, 1), RecordingStep(image));
+              break;
+            }
             case Rule::LeftEqualsRight: v = CompareLoudness(Channel(ours, 0), Channel(ours, 1), 3.0, 0.02, false); break;
             case Rule::Silent: v = CheckSilent(ours); break;
             case Rule::Pattern0Pattern1: v = CompareOrders(image, xm, timing, ours); break;

@@ -1,4 +1,6 @@
-// The rule of every XM test module, as the modules' own description gives it.
+// The rule of every XM test module, as the modules' own description gives it. Every openmpt
+// module that carries FastTracker II's recording (a long sample panned hard right) is held
+// against it.
 #include "xm_check.h"
 
 const ModuleRule ModuleRules[] = {
@@ -7,7 +9,7 @@ const ModuleRule ModuleRules[] = {
     {"openmpt/PanSustainRelease.xm", Rule::Peer},
     {"openmpt/SetEnvPos.xm", Rule::Peer},
     {"openmpt/FT2PanLaw.xm", Rule::Peer},
-    {"openmpt/AutoVibratoSweepKeyOff.xm", Rule::LeftEqualsRight},
+    {"openmpt/AutoVibratoSweepKeyOff.xm", Rule::Ft2Recording},
     {"openmpt/VibratoWaveforms.xm", Rule::Ft2Recording},
     {"openmpt/TremoloVibrato.xm", Rule::Ft2Recording},
     {"openmpt/TonePortamentoMemory.xm", Rule::Ft2Recording},
@@ -19,17 +21,19 @@ const ModuleRule ModuleRules[] = {
     {"openmpt/FineVol-LinkMem.xm", Rule::Silent},
     {"openmpt/PatLoop-Various.xm", Rule::Manual},
     {"openmpt/PatLoop-Break.xm", Rule::Manual},
-    {"openmpt/PatternDelays.xm", Rule::Peer},
+    // Only order 0 carries FastTracker II's recording; order 1 tries OpenMPT's X6x, which
+    // FastTracker II does not have.
+    {"openmpt/PatternDelays.xm", Rule::Ft2Recording, false, true},
     {"openmpt/PatternDelaysRetrig.xm", Rule::Ft2Recording},
     {"openmpt/PatternDelay-NoteDelay.xm", Rule::LeftEqualsRight},
     {"openmpt/delay2.xm", Rule::LeftEqualsRight},
     {"openmpt/DelayCombination.xm", Rule::Silent},
     {"openmpt/E90.xm", Rule::Silent},
-    {"openmpt/RetrigTick0.xm", Rule::LeftEqualsRight},
+    {"openmpt/RetrigTick0.xm", Rule::Ft2Recording},
     {"openmpt/NoteOffVolume.xm", Rule::Ft2Recording},
     {"openmpt/OffsetRange.xm", Rule::Peer},
     {"openmpt/BidiPrecision.xm", Rule::Steady},
-    {"openmpt/SampleChange.xm", Rule::LeftEqualsRight},
+    {"openmpt/SampleChange.xm", Rule::Ft2Recording},
     {"openmpt/Finetune-Precision.xm", Rule::Ft2Recording},
     {"openmpt/pathead.xm", Rule::Peer},
     {"libxmp/ft2_note_off_fade.xm", Rule::LeftEqualsRight},

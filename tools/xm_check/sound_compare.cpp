@@ -95,6 +95,95 @@ Verdict CompareLoudness(const std::vector<float>& a, const std::vector<float>& b
 
 namespace {
 
+// Levels of `window`-frame stretches, one every `hop` frames.
+std::vector<double> Levels(const std::vector<float>& x, size_t n, size_t window, size_t hop) {
+  std::vector<double> levels;
+  for (size_t w = 0; w + window <= n; w += hop) levels.push_back(Rms(x, w, w + window));
+  return levels;
+}
+
+// The lag in 1 ms steps (within +-maxMs) at which b's level curve best matches a's: b[i + lag]
+// goes with a[i].
+int BestLagMs(const std::vector<double>& a, const std::vector<double>& b, int maxMs) {
+  int best = 0;
+  double bestScore = -1;
+  for (int lag = -maxMs; lag <= maxMs; lag++) {
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+      long j = long(i) + lag;
+      if (j < 0 || j >= long(b.size())) continue;
+      ab += a[i] * b[size_t(j)];
+      aa += a[i] * a[i];
+      bb += b[size_t(j)] * b[size_t(j)];
+    }
+    double score = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+    if (score > bestScore) bestScore = score, best = lag;
+  }
+  return best;
+}
+
+}  // namespace
+
+Verdict CompareRecording(const std::vector<float>& ours, const std::vector<float>& recording,
+                         double resolution) {
+  constexpr double MaxDb = 4.0, AllowedFraction = 0.05;
+  constexpr size_t Ms = 48, Window = 480;
+  size_t n = ours.size() < recording.size() ? ours.size() : recording.size();
+  // FastTracker II's recording starts a little late or early (its mixer's latency): it is
+  // moved onto ours by the best match of the two level curves, within 10 ms.
+  // The level curves are taken over 10 ms, so that the waveform's own ups and downs (a square
+  // wave's silent halves) do not line up at the wrong period.
+  int lag = BestLagMs(Levels(ours, n, Window, Ms), Levels(recording, n, Window, Ms), 10);
+  // Each stretch of ours is held against the recording's stretch at the same time and at up to
+  // 2 ms either side: a note's start in the recording is not exact to the frame.
+  constexpr int JitterMs = 2;
+  std::vector<double> ea = Levels(ours, n, Window, Window);
+  std::vector<std::vector<double>> eb;
+  for (int shift = -JitterMs; shift <= JitterMs; shift++) {
+    std::vector<float> moved(n, 0.0f);
+    for (size_t i = 0; i < n; i++) {
+      long j = long(i) + long(lag + shift) * long(Ms);
+      if (j >= 0 && size_t(j) < n) moved[i] = recording[size_t(j)];
+    }
+    eb.push_back(Levels(moved, n, Window, Window));
+  }
+  // Below a few steps of the recording's 8-bit values its level says little.
+  double floor = std::fmax(Quiet, 3 * resolution);
+  int active = 0, off = 0;
+  double firstAt = -1, worst = 0;
+  auto db = [&](double x, double y) {
+    return 20 * std::log10(std::fmax(x, resolution) / std::fmax(y, resolution));
+  };
+  for (size_t i = 0; i < ea.size(); i++) {
+    const std::vector<double>& same = eb[JitterMs];
+    if (std::fmax(ea[i], same[i]) < floor) continue;
+    active++;
+    double nearest = db(ea[i], same[i]);
+    for (const std::vector<double>& shifted : eb)
+      if (std::fabs(db(ea[i], shifted[i])) < std::fabs(nearest)) nearest = db(ea[i], shifted[i]);
+    if (std::fabs(nearest) > MaxDb) {
+      off++;
+      worst = std::fabs(nearest) > std::fabs(worst) ? nearest : worst;
+      if (firstAt < 0) firstAt = double(i * Window) / 48000.0;
+    }
+  }
+  Verdict v;
+  v.pass = off <= AllowedFraction * active;
+  char text[240];
+  std::snprintf(text, sizeof text, "recording moved by %+d ms", -lag);
+  v.detail = text;
+  if (!v.pass) {
+    std::snprintf(text, sizeof text,
+                  "; %d of %d 10 ms stretches differ by more than %.0f dB (allowed %.0f%%), first at %.2f s "
+                  "(up to %+.0f dB)",
+                  off, active, MaxDb, 100 * AllowedFraction, firstAt, worst);
+    v.detail += text;
+  }
+  return v;
+}
+
+namespace {
+
 // The waveform's period in frames over [from, to): the median distance between upward zero
 // crossings, each placed between its two frames; 0 with fewer than three crossings (a window
 // where a note only begins or ends).

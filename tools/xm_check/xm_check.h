@@ -23,6 +23,7 @@ struct ModuleRule {
   const char* file;  // folder/name.xm
   Rule rule;
   bool silenceIsRight = false;  // every channel must stay silent when played alone
+  bool firstOrderOnly = false;  // only order 0 is checked
 };
 extern const ModuleRule ModuleRules[];
 extern const int ModuleRuleCount;
@@ -41,7 +42,12 @@ Verdict CompareExact(const std::vector<float>& a, const std::vector<float>& b, d
 // by more than maxDb (after matching the overall levels, with matchLevels).
 Verdict CompareLoudness(const std::vector<float>& a, const std::vector<float>& b, double maxDb,
                         double allowedFraction, bool matchLevels);
-// Zero crossings over 3,750-frame windows.
+// Our sound against FastTracker II's recording of it (one 8-bit step of the recording is
+// `resolution` of full scale), after moving the recording onto ours: loudness in 10 ms
+// stretches, each within 4 dB of the recording within 10 ms of it, 5 % of them excepted.
+Verdict CompareRecording(const std::vector<float>& ours, const std::vector<float>& recording,
+                         double resolution);
+// The waveforms' periods over 3,750-frame windows agree to within one frame.
 Verdict ComparePitch(const std::vector<float>& a, const std::vector<float>& b);
 // No value beyond `limit` (328: 1 % of full scale, -40 dB).
 Verdict CheckSilent(const Stereo& sound, int limit = 328);
@@ -68,6 +74,11 @@ bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t until
 // The two recordings on one time line: a voice that differs for longer than 1 ms fails.
 Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVoices>& b,
                       int64_t untilTime);
+
+// Our replayer's sound with FastTracker II's volume ramps: 5 ms at a sample's start or cut, the
+// whole tick for other changes.
+bool RenderWithFt2Ramps(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames,
+                        Stereo& stereo, std::string& error);
 
 // libxmp's rendering of an XM file at `rate` from `startOrder`, with only `solo` sounding when
 // it is not -1; false when libxmp is not in this build or cannot load the file.
