@@ -82,6 +82,8 @@ TEST(XmReader, ReadsEveryFieldOfAHandMadeFile) {
   EXPECT_EQ(m.speed, 6);
   EXPECT_EQ(m.tempo, 140);
   EXPECT_EQ(m.flags, mxm::FlagLinearFrequencies | mxm::FlagDeltaCoded);
+  EXPECT_EQ(m.minimumPeriod, 1u);  // FastTracker II's bounds of slides
+  EXPECT_EQ(m.maximumPeriod, 31999u);
   ASSERT_EQ(m.patterns.size(), 2u) << "order 1 names a pattern the file lacks: it is added empty";
   EXPECT_EQ(m.patterns[1].rows, 64u);
   EXPECT_TRUE(m.patterns[1].events.empty());
@@ -151,6 +153,30 @@ TEST(XmReader, ReadsEveryFieldOfAHandMadeFile) {
   EXPECT_EQ(mxm::Read16(block + 6), uint16_t(-3000));
 }
 
+// FastTracker II has 128 instruments, those past the file's count empty: the patterns'
+// numbers past the count become instruments without samples, not numbers MXM would ignore.
+TEST(XmReader, InstrumentNumbersPastTheCountAreEmptyInstruments) {
+  std::vector<uint8_t> file = SmallXm();
+  ASSERT_EQ(file[60 + 276 + 9 + 2], 1);  // the first cell's instrument
+  file[60 + 276 + 9 + 2] = 3;
+  mxm::ModuleModel m;
+  mxm::ConversionLog log;
+  std::string error;
+  ASSERT_TRUE(mxm::ReadXm(file.data(), file.size(), m, log, error)) << error;
+  EXPECT_TRUE(log.losses.empty());
+  ASSERT_EQ(m.instruments.size(), 3u);
+  EXPECT_EQ(m.instruments[0].samples.size(), 2u);
+  for (int i : {1, 2}) {
+    EXPECT_TRUE(m.instruments[size_t(i)].samples.empty()) << i;
+    EXPECT_EQ(m.instruments[size_t(i)].volumeEnvelope.lastPoint, 0) << i;
+  }
+  // The song title carries other period bounds than FastTracker II's.
+  std::memcpy(&file[17], "periods 107 438272\0\0", 20);
+  ASSERT_TRUE(mxm::ReadXm(file.data(), file.size(), m, log, error)) << error;
+  EXPECT_EQ(m.minimumPeriod, 107u);
+  EXPECT_EQ(m.maximumPeriod, 438272u);
+}
+
 TEST(XmReader, RefusesBrokenFiles) {
   struct Case {
     const char* what;
@@ -215,7 +241,20 @@ TEST(XmWriter, RefusesWhatXmCannotHold) {
   const Case cases[] = {
       {"channel panning", [](mxm::ModuleModel& m) { m.channelPanning[3] = 0; }, "panning"},
       {"flag bit 1", [](mxm::ModuleModel& m) { m.flags |= mxm::FlagKeepChannelPanning; }, "flag bit 1"},
-      {"period bounds", [](mxm::ModuleModel& m) { m.minimumPeriod = 50; }, "period bounds"},
+      {"period bounds too long for the song title",
+       [](mxm::ModuleModel& m) {
+         m.minimumPeriod = 1000000;
+         m.maximumPeriod = 2000000000;
+       },
+       "period bounds"},
+      {"instrument past the count",
+       [](mxm::ModuleModel& m) {
+         mxm::EventModel& e = m.patterns[0].events[0];
+         e.fields |= mxm::EventNoteInstrument;
+         e.note = 49;
+         e.instrument = uint8_t(m.instruments.size() + 1);
+       },
+       "past the count"},
       {"odd relative pitch", [](mxm::ModuleModel& m) { m.instruments[0].samples[0].relativePitch = 3; }, "odd"},
       {"ignored effect code", [](mxm::ModuleModel& m) { m.patterns[0].events[0].effect = 0x40; }, "ignored"},
       {"E parameter over 15",

@@ -64,9 +64,10 @@ constexpr uint8_t VibratoRampDown = 1;
 constexpr uint8_t VibratoSquare = 2;
 constexpr uint8_t VibratoRampUp = 3;
 
-// A module converted from XM carries these period bounds (the built-in module's values).
-constexpr uint32_t XmMinimumPeriod = 107;
-constexpr uint32_t XmMaximumPeriod = 438272;
+// FastTracker II's period bounds, which a module converted from XM carries: its slides stop at
+// period 1 and at 31,999, on either frequency table.
+constexpr uint32_t XmMinimumPeriod = 1;
+constexpr uint32_t XmMaximumPeriod = 31999;
 
 // Envelope block: last point (0: none), sustain point (255: none), loop start, loop end
 // (255: no loop), then 12 points of (u16 ticks to the next point, u16 value 0..64).

@@ -189,6 +189,17 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
   uint32_t orderBytes = headerSize - 20 < 256 ? headerSize - 20 : 256;
   if (songLength > orderBytes) return fail("the order table is shorter than the song length");
   module.orders.assign(data + 80, data + 80 + songLength);
+  // Period bounds other than FastTracker II's, as the XM writer puts them in the song title.
+  char title[21] = {};
+  std::memcpy(title, data + 17, 20);
+  unsigned minimum = 0, maximum = 0;
+  char end = 0;
+  if (std::sscanf(title, "periods %u %u%c", &minimum, &maximum, &end) == 2 && minimum >= 1 &&
+      minimum <= maximum && maximum <= 0x7FFFFFFF) {
+    module.minimumPeriod = minimum;
+    module.maximumPeriod = maximum;
+    log.notes.push_back(Format("period bounds %ld..%ld from the song title", minimum, maximum));
+  }
   if (restart >= songLength) {
     log.losses.push_back(Format("restart position %ld is past the song's %ld orders; 0 is used", restart, songLength));
     restart = 0;
@@ -338,6 +349,21 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
         sample.loopStartValue = 0;
       }
     }
+  }
+  // FastTracker II always has 128 instruments, those past the file's count empty: a number the
+  // patterns use above the count is an instrument without samples there, not an ignored
+  // number as in MXM. Empty instruments up to the highest number used keep that meaning.
+  uint32_t used = 0;
+  for (const PatternModel& pattern : module.patterns)
+    for (const EventModel& event : pattern.events)
+      if (event.instrument <= uint32_t(MaxInstruments) && event.instrument > used) used = event.instrument;
+  if (used > module.instruments.size()) {
+    log.notes.push_back(Format("patterns use instruments up to %ld of %ld; empty ones are added", used,
+                               long(module.instruments.size())));
+    InstrumentModel empty;
+    empty.volumeEnvelope.value[0] = 64;
+    empty.panningEnvelope.value[0] = 32;
+    module.instruments.resize(used, empty);
   }
   return true;
 }

@@ -94,7 +94,8 @@ void PackCell(std::vector<uint8_t>& out, const uint8_t cell[5]) {
     if (cell[i]) out.push_back(cell[i]);
 }
 
-bool EventToCell(const EventModel& event, unsigned pattern, uint8_t cell[5], ConversionLog& log) {
+bool EventToCell(const EventModel& event, unsigned pattern, size_t instruments, uint8_t cell[5],
+                 ConversionLog& log) {
   std::string where = Format("pattern %ld row %ld channel %ld", pattern, event.row, event.channel);
   std::memset(cell, 0, 5);
   if (event.fields == 0) log.losses.push_back(where + ": an event with no fields is not kept");
@@ -105,7 +106,12 @@ bool EventToCell(const EventModel& event, unsigned pattern, uint8_t cell[5], Con
       log.losses.push_back(where + Format(": note value %ld is not kept", event.note));
     else
       cell[0] = event.note;
-    cell[1] = event.instrument;
+    if (event.instrument > instruments)
+      // MXM ignores it; FastTracker II would take it as an empty instrument (volume 0).
+      log.losses.push_back(where + Format(": instrument %ld past the count of %ld (ignored) is not kept",
+                                          event.instrument, long(instruments)));
+    else
+      cell[1] = event.instrument;
   }
   if (event.fields & EventVolume) {
     if (event.volume == 0) log.losses.push_back(where + ": a volume-column byte of 0 is not kept");
@@ -159,14 +165,24 @@ bool WriteXm(const ModuleModel& module, std::vector<uint8_t>& xm, ConversionLog&
     log.losses.push_back("flag bit 1 (a new instrument keeps the channel's panning) has no XM form");
   if (module.flags & ~(FlagLinearFrequencies | FlagKeepChannelPanning | FlagDeltaCoded))
     log.losses.push_back(Format("unknown header flags 0x%02lx are not kept", module.flags));
-  if (module.minimumPeriod != XmMinimumPeriod || module.maximumPeriod != XmMaximumPeriod)
-    log.losses.push_back(Format("period bounds %ld..%ld are not XM's fixed %ld..%ld", module.minimumPeriod,
-                                module.maximumPeriod, XmMinimumPeriod, XmMaximumPeriod));
+  // Other period bounds than FastTracker II's have no XM field: the song title carries them
+  // as "periods MIN MAX" for the XM reader, and other players clamp slides at their own.
+  char title[32] = "";
+  if (module.minimumPeriod != XmMinimumPeriod || module.maximumPeriod != XmMaximumPeriod) {
+    std::snprintf(title, sizeof title, "periods %u %u", module.minimumPeriod, module.maximumPeriod);
+    if (std::strlen(title) > 20)
+      log.losses.push_back(Format("period bounds %ld..%ld do not fit the song title", module.minimumPeriod,
+                                  module.maximumPeriod));
+    else
+      log.notes.push_back(Format("period bounds %ld..%ld go into the song title; other XM players clamp "
+                                 "slides at %ld..%ld", module.minimumPeriod, module.maximumPeriod,
+                                 XmMinimumPeriod, XmMaximumPeriod));
+  }
   if (module.restartOrder >= module.orders.size())
     log.losses.push_back(Format("restart order %ld past the last order is not kept", module.restartOrder));
 
   PutText(xm, "Extended Module: ", 17);
-  PutText(xm, "", 20);
+  PutText(xm, std::strlen(title) <= 20 ? title : "", 20);
   xm.push_back(0x1A);
   PutText(xm, "Plonkworthy mxm", 20);
   Put16(xm, 0x0104);
@@ -194,7 +210,7 @@ bool WriteXm(const ModuleModel& module, std::vector<uint8_t>& xm, ConversionLog&
         uint8_t cell[5] = {};
         if (next < pattern.events.size() && pattern.events[next].row == row &&
             pattern.events[next].channel == channel)
-          EventToCell(pattern.events[next++], unsigned(n), cell, log);
+          EventToCell(pattern.events[next++], unsigned(n), module.instruments.size(), cell, log);
         PackCell(packed, cell);
       }
     Put32(xm, 9);
