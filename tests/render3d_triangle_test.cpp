@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <cstring>
 #include <vector>
 
+#include "effects/effects.h"
 #include "effects/effects_state.h"
 #include "platform/platform.h"
 #include "render3d/raster.h"
@@ -454,30 +456,72 @@ TEST_F(Triangle, SpanFastPathMatchesThePixelByPixelOne) {
   }
   int16_t depthA[ScreenWidth], depthB[ScreenWidth];
   uint8_t frameA[ScreenWidth], frameB[ScreenWidth];
-  for (int trial = 0; trial < 3000; trial++) {
-    int left = int(random() % (ScreenWidth - 1));
-    if (trial % 4 == 0) left = ScreenWidth - 2 - int(random() % 12);  // the row's last window
-    int right = left + 1 + int(random() % (ScreenWidth - 1 - left));
-    if (trial % 3 == 0) right = std::min(ScreenWidth - 1, left + 1 + int(random() % 10));
-    SpanStart start;
-    for (int i = 0; i < SpanValueCount; i++) {
-      start.value[i] = uint16_t(random());
-      int limit = trial % 2 ? 600 : 65536;
-      start.gradient[i] = uint16_t(int(random() % limit) - limit / 2);
+  ForEachCpuPath([&](const char* path) {
+    for (int trial = 0; trial < 3000; trial++) {
+      int left = int(random() % (ScreenWidth - 1));
+      if (trial % 4 == 0) left = ScreenWidth - 2 - int(random() % 12);  // the row's last window
+      int right = left + 1 + int(random() % (ScreenWidth - 1 - left));
+      if (trial % 3 == 0) right = std::min(ScreenWidth - 1, left + 1 + int(random() % 10));
+      SpanStart start;
+      for (int i = 0; i < SpanValueCount; i++) {
+        start.value[i] = uint16_t(random());
+        int limit = trial % 2 ? 600 : 65536;
+        start.gradient[i] = uint16_t(int(random() % limit) - limit / 2);
+      }
+      for (int x = 0; x < ScreenWidth; x++) {
+        // Stored depths around the span's own, some exactly equal to it.
+        uint16_t own = uint16_t(start.value[SpanDepth] + uint16_t(x - left + 1) * start.gradient[SpanDepth]);
+        int choice = int(random() % 4);
+        depthA[x] = int16_t(choice == 0 ? own : choice == 1 ? uint16_t(random()) : uint16_t(own + (choice == 2 ? 1 : -1)));
+        frameA[x] = uint8_t(random());
+      }
+      std::copy(depthA, depthA + ScreenWidth, depthB);
+      std::copy(frameA, frameA + ScreenWidth, frameB);
+      DrawSpan(depthA, frameA, left, right, start);
+      DrawSpanPortable(depthB, frameB, left, right, start);
+      ASSERT_TRUE(std::equal(depthA, depthA + ScreenWidth, depthB)) << path << " trial " << trial << " " << left << ".." << right;
+      ASSERT_TRUE(std::equal(frameA, frameA + ScreenWidth, frameB)) << path << " trial " << trial << " " << left << ".." << right;
     }
-    for (int x = 0; x < ScreenWidth; x++) {
-      // Stored depths around the span's own, some exactly equal to it.
-      uint16_t own = uint16_t(start.value[SpanDepth] + uint16_t(x - left + 1) * start.gradient[SpanDepth]);
-      int choice = int(random() % 4);
-      depthA[x] = int16_t(choice == 0 ? own : choice == 1 ? uint16_t(random()) : uint16_t(own + (choice == 2 ? 1 : -1)));
-      frameA[x] = uint8_t(random());
+  });
+}
+
+TEST_F(Triangle, ObjectsDrawTheSameOnEveryPath) {
+  // The five objects, turned and at distances from far to past the viewer, drawn over a picture
+  // on every path: the frame and the depths must agree bit for bit with the portable path.
+  GenerateHeightMap();
+  FillTexture();
+  BuildSurfaceTables();
+  BuildFaceList();
+  BuildObjectStore();
+  RotationPeriods[0] = 500;
+  RotationPeriods[1] = 700;
+  RotationPeriods[2] = 300;
+  BuildRotation();
+  BuildNormalRotation();
+  static int16_t expectedDepth[ScreenBytes];
+  static uint8_t expectedFrame[ScreenBytes];
+  for (int object = 0; object < StoredObjects; object++) {
+    LoadObject(object);
+    for (int turn = 0; turn < 6; turn++) {
+      for (int step = 0; step < 29; step++) RotateStep();
+      for (int distance : {2000, 500, 0, -200, -500, -436}) {
+        ProjectionParams.distance = int16_t(distance);
+        ProjectionParams.centreX = int16_t(50 + 44 * turn);
+        ForEachCpuPath([&](const char* path) {
+          for (int k = 0; k < ScreenBytes; k++) FrameBuffer[k] = uint8_t(k * 7);
+          DrawObject();
+          if (std::string(path) == "portable") {
+            std::copy(DepthBuffer, DepthBuffer + ScreenBytes, expectedDepth);
+            std::copy(FrameBuffer, FrameBuffer + ScreenBytes, expectedFrame);
+            return;
+          }
+          ASSERT_TRUE(std::equal(DepthBuffer, DepthBuffer + ScreenBytes, expectedDepth))
+              << path << " object " << object << " turn " << turn << " distance " << distance;
+          ASSERT_TRUE(std::equal(FrameBuffer, FrameBuffer + ScreenBytes, expectedFrame))
+              << path << " object " << object << " turn " << turn << " distance " << distance;
+        });
+      }
     }
-    std::copy(depthA, depthA + ScreenWidth, depthB);
-    std::copy(frameA, frameA + ScreenWidth, frameB);
-    DrawSpan(depthA, frameA, left, right, start);
-    DrawSpanPortable(depthB, frameB, left, right, start);
-    ASSERT_TRUE(std::equal(depthA, depthA + ScreenWidth, depthB)) << "trial " << trial << " " << left << ".." << right;
-    ASSERT_TRUE(std::equal(frameA, frameA + ScreenWidth, frameB)) << "trial " << trial << " " << left << ".." << right;
   }
 }
 

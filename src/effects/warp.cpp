@@ -236,9 +236,11 @@ PLONK_TARGET_AVX2 static inline void SampleEight(const uint8_t* texture, __m256i
 // and is stored to the grid and sampled. The grid and the frame are those of the portable pass.
 PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
   const uint8_t* texture = CurrentTexture;
-  const __m256i offsets = _mm256_set1_epi32(int(uint32_t(ScrollU) << 8 | uint32_t(ScrollV) << 24));
-  const __m256i integerBytes = _mm256_set1_epi32(int(0xFF00FF00u));
-  const __m256i rowByte = _mm256_set1_epi32(0xFF00);
+  // A point's integer bytes, those of v (byte 3) and u (byte 1), picked into a 32-bit lane as
+  // column (byte 0) and row (byte 1); the scroll offsets are then added byte by byte.
+  const __m256i pickIntegers = _mm256_setr_epi8(3, 1, -1, -1, 7, 5, -1, -1, 11, 9, -1, -1, 15, 13, -1, -1,
+                                                3, 1, -1, -1, 7, 5, -1, -1, 11, 9, -1, -1, 15, 13, -1, -1);
+  const __m256i offsets = _mm256_set1_epi32(int(uint32_t(ScrollV) | uint32_t(ScrollU) << 8));
   const __m256i pointNumber = _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
   constexpr int Padded = 48;  // 41 coarse columns, in whole vectors
   alignas(32) uint32_t top[Padded] = {}, down[Padded] = {}, across[Padded] = {}, blockStep[Padded] = {};
@@ -272,8 +274,7 @@ PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
         __m256i step = _mm256_set1_epi32(int(blockStep[block]));
         __m256i block8 = _mm256_add_epi16(start, _mm256_mullo_epi16(pointNumber, step));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(points + block * CoarseStep), block8);
-        __m256i moved = _mm256_add_epi32(_mm256_and_si256(block8, integerBytes), offsets);
-        __m256i index = _mm256_or_si256(_mm256_and_si256(moved, rowByte), _mm256_srli_epi32(moved, 24));
+        __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(block8, pickIntegers), offsets);
         SampleEight(texture, index, pixels + block * CoarseStep);
       }
       std::memcpy(points + ScreenWidth, &across[CoarseBlocks], sizeof(WarpPoint));

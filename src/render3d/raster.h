@@ -31,6 +31,10 @@ struct SpanStart {
 // pixel by pixel; DrawSpan gives the same result, several pixels at a time where it can.
 void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& start);
 void DrawSpanPortable(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& start);
+// The same two for processors with AVX2 (spans_avx2.cpp), which DrawSpans and DrawSpan choose
+// when CpuAvx2 is set.
+void DrawSpansAvx2(TriangleEdges& edges, int rows);
+void DrawSpanAvx2(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& start);
 
 // Arithmetic of 32-bit registers: sums and products wrap instead of overflowing.
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

@@ -8,6 +8,7 @@
 #endif
 
 #include "effects/effects_state.h"
+#include "platform/cpu.h"
 #include "platform/platform.h"
 #include "render3d/raster.h"
 #include "render3d/render3d_state.h"
@@ -137,6 +138,9 @@ void DrawSpanLanes(int16_t* depthRow, uint8_t* frameRow, int left, int right,
 }  // namespace
 
 void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& s) {
+#if PLONK_AVX2_PATHS
+  if (CpuAvx2) return DrawSpanAvx2(depthRow, frameRow, left, right, s);
+#endif
   DrawSpanLanes(depthRow, frameRow, left, right, s.value, MakeSpanLanes(s.gradient));
 }
 
@@ -149,6 +153,9 @@ void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const S
 #endif
 
 void DrawSpans(TriangleEdges& edges, int rows) {
+#if PLONK_AVX2_PATHS
+  if (CpuAvx2) return DrawSpansAvx2(edges, rows);
+#endif
   SpanStart span;
   for (int i = 0; i < SpanValueCount; i++) span.gradient[i] = uint16_t(edges.gradient8[i]);
 #if defined(__SSE2__)

@@ -1,0 +1,207 @@
+// DrawSpansAvx2 and DrawSpanAvx2: the rasteriser's row loop and span fill for processors with
+// AVX2. They leave the same bits in both buffers as DrawSpans and DrawSpanPortable (spans.cpp),
+// which remain the reference. The work is split in two passes: the depth test runs sixteen
+// pixels to a window and packs the table addresses of the pixels that passed into a list; the
+// texels of the list are then looked up in one straight loop. Each pixel of a triangle is drawn
+// at most once, so the frame comes out as from the pixel-by-pixel order; a triangle's list is
+// finished before the next triangle starts.
+#include "platform/cpu.h"
+
+#if PLONK_AVX2_PATHS
+
+#include <immintrin.h>
+
+#include <array>
+
+#include "effects/effects_state.h"
+#include "platform/platform.h"
+#include "render3d/raster.h"
+#include "render3d/render3d_state.h"
+
+namespace {
+
+constexpr int Lanes = 16;
+constexpr int LastWindow = ScreenWidth - Lanes;  // the window that ends at column 319
+
+PLONK_TARGET_AVX2 inline __m256i Broadcast(uint16_t value) { return _mm256_set1_epi16(int16_t(value)); }
+
+// For each set of passed lanes among eight (bit j: lane j), the byte shuffle that moves the
+// 16-bit words of those lanes, in order, to the front.
+constexpr std::array<std::array<uint8_t, 16>, 256> PackShuffles = [] {
+  std::array<std::array<uint8_t, 16>, 256> table{};
+  for (int mask = 0; mask < 256; mask++) {
+    int k = 0;
+    for (int lane = 0; lane < 8; lane++) {
+      if (!(mask >> lane & 1)) continue;
+      table[mask][2 * k] = uint8_t(2 * lane);
+      table[mask][2 * k + 1] = uint8_t(2 * lane + 1);
+      k++;
+    }
+    for (; k < 8; k++) table[mask][2 * k] = table[mask][2 * k + 1] = 0x80;
+  }
+  return table;
+}();
+
+// The pixels of a triangle that passed the depth test, in the order drawn: the bump-table and
+// light-map addresses (row << 8 | column) and the place in the frame. A row adds at most 320;
+// the list is drawn out before it could overflow, and a few entries of room take the
+// eight-word stores at its end.
+constexpr int ListRoom = 2 * ScreenWidth + Lanes;
+struct PassedPixels {
+  alignas(32) uint16_t bump[ListRoom];
+  alignas(32) uint16_t light[ListRoom];
+  alignas(32) uint16_t place[ListRoom];
+};
+
+// The texels of the list: each light-map address is moved by the two bump offsets, each byte
+// wrapping on its own (the column in the low byte, the row in the high byte).
+PLONK_TARGET_AVX2 void DrawPassed(PassedPixels& list, int count, uint8_t* frame) {
+  const uint8_t* lightMap = LightMap;
+  const int8_t* bumpOffsetU = BumpOffsetU;
+  const int8_t* bumpOffsetV = BumpOffsetV;
+  for (int i = 0; i < count; i++) {
+    uint32_t bump = list.bump[i], light = list.light[i];
+#ifdef PLAINC
+    uint32_t u = uint8_t(light + uint32_t(bumpOffsetU[bump]));
+    uint32_t v = uint8_t((light >> 8) + uint32_t(bumpOffsetV[bump]));
+    frame[list.place[i]] = lightMap[v << 8 | u];
+    continue;
+#endif
+    asm("addb (%[u],%q[b]), %b[l]\n\taddb (%[v],%q[b]), %h[l]"
+        : [l] "+Q"(light)
+        : [u] "R"(bumpOffsetU), [v] "R"(bumpOffsetV), [b] "R"(bump)
+        : "cc");
+    frame[list.place[i]] = lightMap[light];
+  }
+}
+
+// Appends the lanes of one half window (eight words each) that `passed` names at entry `at`;
+// returns the new length.
+PLONK_TARGET_AVX2 inline int Append(PassedPixels& list, int at, unsigned passed, __m128i bump, __m128i light,
+                                    __m128i place) {
+  const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PackShuffles[passed].data()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(list.bump + at), _mm_shuffle_epi8(bump, shuffle));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(list.light + at), _mm_shuffle_epi8(light, shuffle));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(list.place + at), _mm_shuffle_epi8(place, shuffle));
+  return at + __builtin_popcount(passed);
+}
+
+// The gradients of a triangle as lanes: lane j of a window is j + 1 gradients past the value
+// left of the window; the next window is sixteen gradients further.
+struct WideLanes {
+  uint16_t gradient[SpanValueCount];
+  __m256i steps[SpanValueCount];
+  __m256i windowStep[SpanValueCount];
+};
+
+PLONK_TARGET_AVX2 WideLanes MakeWideLanes(const uint16_t gradient[SpanValueCount]) {
+  const __m256i ones = _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+  WideLanes lanes;
+  for (int i = 0; i < SpanValueCount; i++) {
+    lanes.gradient[i] = gradient[i];
+    lanes.steps[i] = _mm256_mullo_epi16(Broadcast(gradient[i]), ones);
+    lanes.windowStep[i] = Broadcast(uint16_t(Lanes * gradient[i]));
+  }
+  return lanes;
+}
+
+// The sixteen lanes of value i for the window starting at `window`: start + (window - left + 1 + j)
+// gradients.
+PLONK_TARGET_AVX2 inline __m256i WindowValues(const WideLanes& lanes, int i, uint16_t start, int window,
+                                              int left) {
+  uint16_t before = uint16_t(start + uint16_t(window - left) * lanes.gradient[i]);
+  return _mm256_add_epi16(Broadcast(before), lanes.steps[i]);
+}
+
+// The integer bytes of a column value (low byte) and a row value (high byte): a table address.
+PLONK_TARGET_AVX2 inline __m256i TableAddress(__m256i column, __m256i row) {
+  return _mm256_or_si256(_mm256_and_si256(row, Broadcast(0xFF00)), _mm256_srli_epi16(column, 8));
+}
+
+// The depth pass of one span: pixels left..right of the row whose depths are at `depthRow` and
+// whose frame pixels lie `place` pixels into the frame the list is drawn to.
+PLONK_TARGET_AVX2 inline __attribute__((always_inline)) int TestSpan(int16_t* depthRow, int place, int left, int right,
+                               const uint16_t start[SpanValueCount], const WideLanes& lanes,
+                               PassedPixels& list, int count) {
+  const __m256i laneColumn = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m256i value[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
+  for (int x = left; x <= right; x += Lanes) {
+    // Sixteen pixels from x; the last window of a row ends at column 319 so that no lane leaves
+    // the row. Lanes outside the span are left as they were.
+    int window = x;
+    __m256i inSpan = _mm256_set1_epi16(-1);
+    if (x > right - (Lanes - 1)) {
+      if (x > LastWindow) {
+        window = LastWindow;
+        for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], window, left);
+      }
+      __m256i column = _mm256_add_epi16(Broadcast(uint16_t(window)), laneColumn);
+      inSpan = _mm256_and_si256(_mm256_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
+                                _mm256_cmpgt_epi16(Broadcast(uint16_t(right + 1)), column));
+    }
+    __m256i* depthWindow = reinterpret_cast<__m256i*>(depthRow + window);
+    const __m256i depth = value[SpanDepth];
+    const __m256i stored = _mm256_loadu_si256(depthWindow);
+    // Strict: equal depth keeps the older pixel.
+    const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi16(stored, depth), inSpan);
+    if (!_mm256_testz_si256(nearer, nearer)) {
+      _mm256_storeu_si256(depthWindow, _mm256_blendv_epi8(stored, depth, nearer));
+      const __m256i bump = TableAddress(value[SpanBumpU], value[SpanBumpV]);
+      const __m256i light = TableAddress(value[SpanEnvU], value[SpanEnvV]);
+      const __m256i places = _mm256_add_epi16(Broadcast(uint16_t(place + window)), laneColumn);
+      const unsigned passed = unsigned(_mm_movemask_epi8(
+          _mm_packs_epi16(_mm256_castsi256_si128(nearer), _mm256_extracti128_si256(nearer, 1))));
+      count = Append(list, count, passed & 0xFF, _mm256_castsi256_si128(bump), _mm256_castsi256_si128(light),
+             _mm256_castsi256_si128(places));
+      count = Append(list, count, passed >> 8, _mm256_extracti128_si256(bump, 1), _mm256_extracti128_si256(light, 1),
+             _mm256_extracti128_si256(places, 1));
+    }
+    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
+  }
+  return count;
+}
+
+}  // namespace
+
+PLONK_TARGET_AVX2 void DrawSpanAvx2(int16_t* depthRow, uint8_t* frameRow, int left, int right,
+                                    const SpanStart& s) {
+  PassedPixels list;
+  int count = TestSpan(depthRow, 0, left, right, s.value, MakeWideLanes(s.gradient), list, 0);
+  DrawPassed(list, count, frameRow);
+}
+
+PLONK_TARGET_AVX2 void DrawSpansAvx2(TriangleEdges& edges, int rows) {
+  uint16_t gradient[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) gradient[i] = uint16_t(edges.gradient8[i]);
+  const WideLanes lanes = MakeWideLanes(gradient);
+  PassedPixels list;
+  int count = 0;
+  for (; rows > 0; rows--) {
+    int32_t left = edges.leftX16 >> FixedShift16;
+    int32_t right = edges.rightX16 >> FixedShift16;
+    if (right >= ScreenWidth) right = ScreenWidth - 1;
+    // A span whose ends fall on the same pixel is not drawn (nor one left of the screen).
+    if (right > left && right > 0) {
+      uint16_t start[SpanValueCount];
+      for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(edges.value16[i] >> FixedShift8);
+      if (left < 0) {
+        for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(start[i] + uint32_t(-left) * gradient[i]);
+        left = 0;
+      }
+      if (count > ListRoom - Lanes - ScreenWidth) {
+        DrawPassed(list, count, FrameBuffer);
+        count = 0;
+      }
+      count = TestSpan(DepthBuffer + edges.rowOffset, edges.rowOffset, left, right, start, lanes, list, count);
+    }
+    edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
+    edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);
+    for (int i = 0; i < SpanValueCount; i++)
+      edges.value16[i] = Add32(edges.value16[i], edges.valueSlope16[i]);
+    edges.rowOffset += ScreenWidth;
+  }
+  DrawPassed(list, count, FrameBuffer);
+}
+
+#endif
