@@ -158,6 +158,63 @@ double RecordingStep(const std::vector<uint8_t>& image) {
   return CardVoiceGain * std::sqrt(255.0 / 256.0) * volume * step;
 }
 
+// FastTracker II's stereo recording kept in the module as two long samples, the one panned
+// hard left its left side and the one panned hard right its right side, played at their own
+// rate (at C-4 with their relative pitch) and brought to 48 kHz.
+bool StereoRecording(const std::vector<uint8_t>& image, std::vector<float>& left, std::vector<float>& right) {
+  mxm::ModuleModel module;
+  std::string error;
+  if (!mxm::ReadMxm(image.data(), image.size(), module, error)) return false;
+  const mxm::SampleModel* sides[2] = {};
+  for (const mxm::InstrumentModel& instrument : module.instruments)
+    for (const mxm::SampleModel& sample : instrument.samples) {
+      int side = sample.panning == 0 ? 0 : sample.panning == 255 ? 1 : -1;
+      if (side >= 0 && (!sides[side] || sample.values.size() > sides[side]->values.size())) sides[side] = &sample;
+    }
+  if (!sides[0] || !sides[1]) return false;
+  std::vector<float>* out[2] = {&left, &right};
+  for (int side = 0; side < 2; side++) {
+    const mxm::SampleModel& s = *sides[side];
+    double rate = 8363.0 * std::pow(2.0, s.relativePitch / 256.0 / 12.0);
+    double scale = s.sixteenBit ? 1.0 / 32768 : 1.0 / 128;
+    size_t frames = size_t(double(s.values.size()) * Rate / rate);
+    out[side]->assign(frames, 0.0f);
+    for (size_t i = 0; i < frames; i++) {
+      double at = double(i) * rate / Rate;
+      size_t k = size_t(at);
+      double f = at - double(k), a = s.values[k], b = k + 1 < s.values.size() ? s.values[k + 1] : 0;
+      (*out[side])[i] = float((a + (b - a) * f) * scale);
+    }
+  }
+  return true;
+}
+
+// The XM file with every envelope sustain that names no point switched off, as FastTracker II
+// plays it (the sustain is never reached; the envelope runs).
+std::vector<uint8_t> WithoutBadSustains(std::vector<uint8_t> xm) {
+  auto u16 = [&](size_t at) { return at + 2 <= xm.size() ? mxm::Read16(&xm[at]) : 0u; };
+  auto u32 = [&](size_t at) { return at + 4 <= xm.size() ? mxm::Read32(&xm[at]) : 0u; };
+  size_t at = 60 + size_t(u32(60));
+  for (uint32_t p = 0, patterns = u16(70); p < patterns && at < xm.size(); p++) at += u32(at) + u16(at + 7);
+  for (uint32_t i = 0, instruments = u16(72); i < instruments && at + 29 <= xm.size(); i++) {
+    uint32_t length = u32(at), samples = u16(at + 27);
+    size_t extra = at + 29;
+    if (samples > 0 && extra + 206 <= xm.size() && length >= 29 + 206)
+      for (int envelope = 0; envelope < 2; envelope++) {
+        uint8_t& type = xm[extra + 204 + size_t(envelope)];
+        uint8_t& sustain = xm[extra + 198 + 3 * size_t(envelope)];
+        if ((type & 2) && sustain >= xm[extra + 196 + size_t(envelope)]) {
+          type &= uint8_t(~2);
+          sustain = 0;  // libxmp drops the whole envelope for a bad sustain point, even unused
+        }
+      }
+    uint64_t data = 0;
+    for (uint32_t s = 0; s < samples; s++) data += u32(at + length + 40 * s);
+    at += length + 40 * size_t(samples) + size_t(data);
+  }
+  return xm;
+}
+
 // How long order 0 plays, in timer ticks: up to the first row start of another order.
 int64_t FirstOrderTime(const SongTiming& timing) {
   for (const RowStart& start : timing.rowStarts)
@@ -259,16 +316,39 @@ int main(int argc, char** argv) {
             }
             case Rule::LeftEqualsRight: v = CompareLoudness(Channel(ours, 0), Channel(ours, 1), 3.0, 0.02, false); break;
             case Rule::Silent: v = CheckSilent(ours); break;
+            case Rule::Ft2Stereo: {
+              Stereo ramped;
+              std::vector<float> left, right;
+              if (!StereoRecording(image, left, right)) {
+                v.detail = "no recording in the module";
+              } else if (!UseLibxmp && !RenderWithFt2Ramps(image, Rate, frames, ramped, error)) {
+                v.detail = "cannot render: " + error;
+              } else {
+                v = CompareStereoRecording(UseLibxmp ? ours : ramped, left, right);
+              }
+              break;
+            }
             case Rule::Pattern0Pattern1: v = CompareOrders(image, xm, timing, ours); break;
             case Rule::Peer:
               if (UseLibxmp) {
                 result = "skip";
                 v.detail = "libxmp against itself";
-              } else if (!PeerRender(xm, Rate, frames, 0, -1, theirs)) {
-                result = "skip";
-                v.detail = "libxmp is not in this build";
               } else {
-                v = CompareLoudness(Channel(ours, 2), Channel(theirs, 2), 4.0, 0.05, false);
+                // Tick by tick against libxmp's frame information: what each channel plays,
+                // not how the two mixers sound.
+                std::vector<TickVoices> mine;
+                std::vector<PeerTick> peer;
+                int64_t until = int64_t(seconds * 1193182.0);
+                if (!PeerTrace(entry.peerWithoutBadSustain ? WithoutBadSustains(xm) : xm, size_t(timing.ticks), peer)) {
+                  result = "skip";
+                  v.detail = "libxmp is not in this build";
+                } else if (!TraceTicks(image, 0, until, mine, error)) {
+                  v.detail = "cannot trace the ticks: " + error;
+                } else {
+                  v = ComparePeerTicks(mine, peer, int(mxm::Read32(image.data() + mxm::ChannelCount)));
+                  if (entry.peerWithoutBadSustain)
+                    v.detail += std::string(v.detail.empty() ? "" : "; ") + "libxmp plays it with the bad sustain off";
+                }
               }
               break;
             case Rule::Steady: v = CheckSteady(Channel(ours, 2)); break;

@@ -6,9 +6,12 @@
 const ModuleRule ModuleRules[] = {
     {"openmpt/EnvLoops.xm", Rule::Ft2Recording},
     {"openmpt/EnvOff.xm", Rule::Ft2Recording},
-    {"openmpt/PanSustainRelease.xm", Rule::Peer},
-    {"openmpt/SetEnvPos.xm", Rule::Peer},
-    {"openmpt/FT2PanLaw.xm", Rule::Peer},
+    // Channel 1 plays the inverted sample and writes out with volume-column panning what channel
+    // 0's panning envelope does: the two cancel.
+    {"openmpt/PanSustainRelease.xm", Rule::Silent},
+    // The same with 8xx for channel 0's panning envelope after Lxx.
+    {"openmpt/SetEnvPos.xm", Rule::Silent},
+    {"openmpt/FT2PanLaw.xm", Rule::Ft2Stereo},
     {"openmpt/AutoVibratoSweepKeyOff.xm", Rule::Ft2Recording},
     {"openmpt/VibratoWaveforms.xm", Rule::Ft2Recording},
     {"openmpt/TremoloVibrato.xm", Rule::Ft2Recording},
@@ -48,9 +51,12 @@ const ModuleRule ModuleRules[] = {
     {"libxmp/ft2_double_toneporta.xm", Rule::LeftEqualsRight},
     {"libxmp/ft2_instrument_fade_update.xm", Rule::LeftEqualsRight},
     {"libxmp/pattern_jump_ft2_break.xm", Rule::Peer},
-    {"libxmp/xm_no_cxx_dxx_memory.xm", Rule::Peer},
+    // Channel 1 (panned the other way) writes out with Axy what channel 0's volume column does.
+    {"libxmp/xm_no_cxx_dxx_memory.xm", Rule::PairsMirrored},
     {"libxmp/finefx_ft2.xm", Rule::LeftEqualsRight},
-    {"libxmp/play_xm_bad_env_sustain.xm", Rule::Peer},
+    // "Only the sustain should be disabled, not the whole envelope": libxmp plays it with the
+    // sustain switched off.
+    {"libxmp/play_xm_bad_env_sustain.xm", Rule::Peer, false, false, true},
     {"libxm/arpeggio.xm", Rule::Pattern0Pattern1},
     {"libxm/autovibrato-turnoff.xm", Rule::PairsMirrored},
     {"libxm/combo-effects.xm", Rule::PairsMirrored},
@@ -92,6 +98,7 @@ const int ModuleRuleCount = int(sizeof ModuleRules / sizeof ModuleRules[0]);
 const char* RuleName(Rule rule) {
   switch (rule) {
     case Rule::Ft2Recording: return "left = FT2 recording";
+    case Rule::Ft2Stereo: return "L/R = FT2 recording";
     case Rule::LeftEqualsRight: return "left = right";
     case Rule::Silent: return "silent";
     case Rule::Pattern0Pattern1: return "order 0 = order 1";

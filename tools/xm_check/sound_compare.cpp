@@ -182,6 +182,66 @@ Verdict CompareRecording(const std::vector<float>& ours, const std::vector<float
   return v;
 }
 
+Verdict CompareStereoRecording(const Stereo& ours, const std::vector<float>& left,
+                               const std::vector<float>& right) {
+  constexpr size_t Ms = 48, Window = 480;
+  std::vector<float> ourLeft = Channel(ours, 0), ourRight = Channel(ours, 1);
+  size_t n = std::min(ourLeft.size(), std::min(left.size(), right.size()));
+  std::vector<float> ourSum(n), theirSum(n);
+  for (size_t i = 0; i < n; i++) {
+    ourSum[i] = ourLeft[i] + ourRight[i];
+    theirSum[i] = left[i] + right[i];
+  }
+  int lag = BestLagMs(Levels(ourSum, n, Window, Ms), Levels(theirSum, n, Window, Ms), 10);
+  auto moved = [&](const std::vector<float>& x) {
+    std::vector<float> out(n, 0.0f);
+    for (size_t i = 0; i < n; i++) {
+      long j = long(i) + long(lag) * long(Ms);
+      if (j >= 0 && size_t(j) < x.size()) out[i] = x[size_t(j)];
+    }
+    return out;
+  };
+  std::vector<double> ol = Levels(ourLeft, n, Window, Window), orr = Levels(ourRight, n, Window, Window);
+  std::vector<double> tl = Levels(moved(left), n, Window, Window), tr = Levels(moved(right), n, Window, Window);
+  // The recording's own level is FastTracker II's; one gain for both sides brings it to ours.
+  double oursAll = 0, theirsAll = 0;
+  for (size_t i = 0; i < ol.size(); i++) oursAll += ol[i] + orr[i], theirsAll += tl[i] + tr[i];
+  double gain = theirsAll > 0 ? oursAll / theirsAll : 1.0;
+  // A side far below the other (30 dB) is as good as silent: a hard pan.
+  auto balance = [](double l, double r) {
+    double db = 20 * std::log10(std::fmax(l, 1e-7) / std::fmax(r, 1e-7));
+    return std::fmax(-30.0, std::fmin(30.0, db));
+  };
+  int active = 0, off = 0;
+  double firstAt = -1, worst = 0;
+  for (size_t i = 0; i < ol.size(); i++) {
+    double l = tl[i] * gain, r = tr[i] * gain;
+    if (std::fmax(std::fmax(ol[i], orr[i]), std::fmax(l, r)) < 10 * Quiet) continue;
+    active++;
+    double levelDb = 20 * std::log10(std::fmax(ol[i] + orr[i], 1e-7) / std::fmax(l + r, 1e-7));
+    double balanceDb = balance(ol[i], orr[i]) - balance(l, r);
+    if (std::fabs(levelDb) > 4.0 || std::fabs(balanceDb) > 2.0) {
+      off++;
+      double bad = std::fabs(balanceDb) > 2.0 ? balanceDb : levelDb;
+      worst = std::fabs(bad) > std::fabs(worst) ? bad : worst;
+      if (firstAt < 0) firstAt = double(i * Window) / 48000.0;
+    }
+  }
+  Verdict v;
+  v.pass = active > 0 && off <= 0.05 * active;
+  char text[240];
+  std::snprintf(text, sizeof text, "recording moved by %+d ms", -lag);
+  v.detail = text;
+  if (!v.pass) {
+    std::snprintf(text, sizeof text,
+                  "; %d of %d 10 ms stretches differ in balance by more than 2 dB or in level by more than "
+                  "4 dB (allowed 5%%), first at %.2f s (up to %+.1f dB)",
+                  off, active, firstAt, worst);
+    v.detail += text;
+  }
+  return v;
+}
+
 namespace {
 
 // The waveform's period in frames over [from, to): the median distance between upward zero

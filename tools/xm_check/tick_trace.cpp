@@ -66,6 +66,8 @@ bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t until
   while (PlayerNextTickTime() - start < untilTime) {
     TickVoices tick;
     tick.time = PlayerNextTickTime() - start;
+    tick.order = uint16_t(Player->order);
+    tick.row = uint16_t(Player->row);
     PlayerTick();
     for (int c = 0; c < CardVoiceCount; c++) {
       CardVoice& v = CardVoices[c];
@@ -82,6 +84,10 @@ bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t until
       s.frequency = v.valuesPerSecond;
       s.left16 = v.targetLeft16;
       s.right16 = v.targetRight16;
+      if (c < Player->channelCount) {
+        s.volume = Player->channels[c].finalVolume;
+        s.panning = Player->channels[c].finalPanning;
+      }
       tick.voices[c] = s;
     }
     trace.push_back(tick);
@@ -150,6 +156,37 @@ Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVo
       v.pass = false;
       v.detail = Text("from %.3f s ", double(differsSince) / 1193182.0) + what;
       return v;
+    }
+  }
+  return v;
+}
+
+Verdict ComparePeerTicks(const std::vector<TickVoices>& ours, const std::vector<PeerTick>& peer,
+                         int channels) {
+  Verdict v;
+  size_t n = ours.size() < peer.size() ? ours.size() : peer.size();
+  v.pass = n > 0;
+  if (!v.pass) return v.detail = "no ticks to compare", v;
+  for (size_t k = 0; k < n; k++) {
+    const TickVoices& a = ours[k];
+    const PeerTick& b = peer[k];
+    std::string at = Text("tick %.0f (order %.0f row %.0f): ", double(k), a.order, a.row);
+    if (a.order != b.order || a.row != b.row)
+      return v.pass = false, v.detail = at + Text("libxmp plays order %.0f row %.0f", b.order, b.row), v;
+    for (int c = 0; c < channels && c < CardVoiceCount; c++) {
+      const VoiceState& s = a.voices[c];
+      double volume = Audible(s) ? s.volume * 64.0 / 65535.0 : 0.0;
+      int theirVolume = b.channels[c].volume;
+      if (volume < 1.0 && theirVolume == 0) continue;  // silent in both
+      std::string where = at + "channel " + std::to_string(c) + ": ";
+      // libxmp keeps the volume as a whole number, cut down.
+      if (volume < theirVolume - 0.01 || volume > theirVolume + 1.01)
+        return v.pass = false, v.detail = where + Text("volume %.2f against libxmp's %.0f", volume, theirVolume), v;
+      if (std::abs(int(s.panning) - b.channels[c].panning) > 2)
+        return v.pass = false, v.detail = where + Text("panning %.0f against libxmp's %.0f", s.panning, b.channels[c].panning), v;
+      double f = s.frequency, g = b.channels[c].frequency;
+      if (std::fabs(f - g) > 0.002 * std::fmax(f, g))
+        return v.pass = false, v.detail = where + Text("%.1f against libxmp's %.1f values a second", f, g), v;
     }
   }
   return v;

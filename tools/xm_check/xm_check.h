@@ -7,6 +7,7 @@
 
 enum class Rule : uint8_t {
   Ft2Recording,      // FastTracker II's recording plays on the right: left must match it
+  Ft2Stereo,         // FastTracker II's stereo recording is kept as two samples, left and right
   LeftEqualsRight,   // the module's two halves play the same
   Silent,            // "should remain silent"
   Pattern0Pattern1,  // order 0 sounds as order 1 does when played from there
@@ -24,6 +25,7 @@ struct ModuleRule {
   Rule rule;
   bool silenceIsRight = false;  // every channel must stay silent when played alone
   bool firstOrderOnly = false;  // only order 0 is checked
+  bool peerWithoutBadSustain = false;  // libxmp gets the file with out-of-range sustains off
 };
 extern const ModuleRule ModuleRules[];
 extern const int ModuleRuleCount;
@@ -47,6 +49,11 @@ Verdict CompareLoudness(const std::vector<float>& a, const std::vector<float>& b
 // stretches, each within 4 dB of the recording within 10 ms of it, 5 % of them excepted.
 Verdict CompareRecording(const std::vector<float>& ours, const std::vector<float>& recording,
                          double resolution);
+// Our stereo sound against FastTracker II's stereo recording given as two sides at 48 kHz:
+// in 10 ms stretches the balance of the sides within 2 dB and the level within 4 dB, after
+// one gain for the recording's level; 5 % of the stretches excepted.
+Verdict CompareStereoRecording(const Stereo& ours, const std::vector<float>& left,
+                               const std::vector<float>& right);
 // The waveforms' periods over 3,750-frame windows agree to within one frame.
 Verdict ComparePitch(const std::vector<float>& a, const std::vector<float>& b);
 // No value beyond `limit` (328: 1 % of full scale, -40 dB).
@@ -63,9 +70,12 @@ struct VoiceState {
   bool playing = false;
   double frequency = 0;     // values per second
   int32_t left16 = 0, right16 = 0;  // gains asked for
+  uint16_t volume = 0;      // the channel's final volume, 0..65535
+  uint8_t panning = 128;    // and final panning
 };
 struct TickVoices {
   int64_t time;  // timer ticks since the song's first tick
+  uint16_t order, row;
   VoiceState voices[32];
 };
 // Our replayer's ticks from `startOrder` up to `untilTime` timer ticks, without mixing.
@@ -79,6 +89,24 @@ Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVo
 // whole tick for other changes.
 bool RenderWithFt2Ramps(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames,
                         Stereo& stereo, std::string& error);
+
+// One tick as libxmp plays it: the song position and each channel's frequency (values per
+// second), volume 0..64 and panning 0..255, from its frame information.
+struct PeerTick {
+  uint16_t order, row;
+  struct {
+    double frequency;
+    int volume, panning;
+  } channels[32];
+};
+// libxmp's first `ticks` ticks of an XM file; false when libxmp is not in this build or
+// cannot load the file.
+bool PeerTrace(const std::vector<uint8_t>& xm, size_t ticks, std::vector<PeerTick>& trace);
+// Our ticks against libxmp's, tick by tick: the same song positions, and on every channel
+// that sounds in either the same volume (within 1 of 64), panning (within 2) and frequency
+// (within 0.2 %).
+Verdict ComparePeerTicks(const std::vector<TickVoices>& ours, const std::vector<PeerTick>& peer,
+                         int channels);
 
 // libxmp's rendering of an XM file at `rate` from `startOrder`, with only `solo` sounding when
 // it is not -1; false when libxmp is not in this build or cannot load the file.
