@@ -346,6 +346,21 @@ TEST(Replayer, LoneInstrumentNumbers) {
   EXPECT_EQ(t[4].fadeVolume, 32768 - 4096);
 }
 
+// An instrument without samples (what XM's numbers past the count become) has no envelopes to
+// start over: the positions stay, and go on once a note brings an envelope back.
+TEST(Replayer, AnEmptyInstrumentLeavesTheEnvelopePositions) {
+  Instrument ins = OneSample();
+  ins.volumeEnvelope = {{8, 64}, {0, 0}};  // 8 down a tick
+  Load(OneChannel({{0, 0, C4, 1}, {1, 0, C4, 2}, {2, 0, None, 1}, {3, 0, C4, None, 0x50}},
+                  {ins, Instrument{}}, 2));
+  std::vector<PlayerChannel> t = RunTicks(7);
+  EXPECT_EQ(t[1].volumeEnvelope.value8 >> 8, 56);
+  EXPECT_EQ(t[3].finalVolume, 0);  // the empty instrument plays nothing, and sets volume 0
+  EXPECT_EQ(t[5].keyReleased, 0);
+  EXPECT_EQ(t[6].volumeEnvelope.value8 >> 8, 48);  // on from where instrument 1 left it
+  EXPECT_NE(t[6].finalVolume, 0);
+}
+
 TEST(Replayer, SampleOffsetPastTheEndCutsTheNote) {
   Load(OneChannel({{0, 0, C4, 1, None, 0x9, 0x01}}, {OneSample(Saw(256))}, 2));
   RunTicks(1);

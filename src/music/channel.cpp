@@ -155,8 +155,14 @@ void RestartEnvelopes(PlayerChannel& channel) {
   channel.volumeTouched = 1;
   channel.keyReleased = 0;
   channel.fadeVolume = 32768;
-  channel.volumeEnvelope = EnvelopeState{-1, 0, 0, 0, {}};
-  channel.panningEnvelope = EnvelopeState{-1, 0, 0, 0, {}};
+  // On purpose, as in FastTracker II, an envelope starts over only where the instrument in
+  // force has it: an empty instrument (numbers past the count) leaves the positions where they
+  // were, to go on when a note without an instrument number brings an envelope back.
+  const uint8_t* active = channel.instrumentOffset ? Record(channel.instrumentOffset) : nullptr;
+  if (!active || active[mxm::InsVolumeEnvelope + mxm::EnvLastPoint])
+    channel.volumeEnvelope = EnvelopeState{-1, 0, 0, 0, {}};
+  if (!active || active[mxm::InsPanningEnvelope + mxm::EnvLastPoint])
+    channel.panningEnvelope = EnvelopeState{-1, 0, 0, 0, {}};
   channel.autoVibratoPosition = 0;
   channel.autoVibratoAmp8 = 0;
   channel.autoVibratoSweep8 = 0;
