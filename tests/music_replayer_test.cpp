@@ -372,6 +372,20 @@ TEST(Replayer, SampleOffsetPastTheEndCutsTheNote) {
   EXPECT_TRUE(CardVoices[0].playing);
 }
 
+// A note on an empty instrument plays an empty sample, and as with any sample 9xx beside it is
+// remembered (and cuts).
+TEST(Replayer, SampleOffsetMemoryOnAnEmptyInstrument) {
+  Load(OneChannel({{0, 0, C4, 1, None, 0x9, 0x02}, {1, 0, C4, 2, None, 0x9, 0x01},
+                   {2, 0, C4, 1, None, 0x9, 0x00}},
+                  {OneSample(Saw(300)), Instrument{}}, 1));
+  std::vector<PlayerChannel> t = RunTicks(3);
+  EXPECT_EQ(t[0].sampleOffset, 0u);  // 512 is past the end
+  EXPECT_EQ(t[1].sampleOffsetMemory, 1);
+  EXPECT_EQ(t[1].sampleOffset, 0u);
+  EXPECT_EQ(t[2].startOffset, 256u);
+  EXPECT_TRUE(CardVoices[0].playing);
+}
+
 TEST(Replayer, GlobalVolumeAndIgnoredCodes) {
   Module plain = OneChannel({{0, 0, C4, 1, 0x30}, {1, 0, None, None, None, 0x10, 32}}, {OneSample()}, 2);
   Load(plain);

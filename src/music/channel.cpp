@@ -34,26 +34,14 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   }
   const uint8_t* ins = Record(record);
   uint32_t index = ins[mxm::InsKeyMap + note - 1];
-  if (index >= mxm::Read32(ins + mxm::InsSampleCount)) {
-    // The key map names a sample the instrument lacks: the note plays nothing, and as in
-    // FastTracker II the missing sample's defaults are volume 0 and the centre.
-    channel.instrumentOffset = record;
-    channel.sampleOffset = 0;
-    channel.stop = 1;
-    channel.sampleVolume = 0;
-    channel.samplePanning = 128;
-    if (instrument) {
-      channel.instrumentNumber = instrument;
-      channel.fadeOutSpeed = uint16_t(mxm::Read16(ins + mxm::InsFadeOut));
-      TakeSampleDefaults(channel);
-      RestartEnvelopes(channel);
-    }
-    return true;
-  }
-  uint32_t sampleAt = record + mxm::InstrumentBytes + mxm::SampleRecordBytes * index;
-  const uint8_t* sample = Record(sampleAt);
-  int relativeNote, finetune;
-  SplitPitch(sample, &relativeNote, &finetune);
+  // The key map may name a sample the instrument lacks (every sample of an empty instrument):
+  // as in FastTracker II that is an empty sample, of relative pitch 0, volume 0 and the centre,
+  // and the note goes on as with any other, only it plays nothing.
+  bool present = index < mxm::Read32(ins + mxm::InsSampleCount);
+  uint32_t sampleAt = present ? record + mxm::InstrumentBytes + mxm::SampleRecordBytes * index : 0;
+  const uint8_t* sample = present ? Record(sampleAt) : nullptr;
+  int relativeNote = 0, finetune = 0;
+  if (present) SplitPitch(sample, &relativeNote, &finetune);
   int realNote = note - 1 + relativeNote;
   if (realNote == -1) realNote = channel.realNote;  // on purpose: B-(-1) keeps the note before
   if (realNote < 0 || realNote > HighestNote) return false;
@@ -66,18 +54,18 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   channel.relativeNote = int8_t(relativeNote);
   channel.finetune = int8_t(finetune);
   if (channel.effect == fx::E(5)) channel.finetune = int8_t((channel.param & 15) * 16 - 128);
-  channel.sampleVolume = sample[mxm::SmpVolume];
-  channel.samplePanning = sample[mxm::SmpPanning];
+  channel.sampleVolume = present ? sample[mxm::SmpVolume] : 0;
+  channel.samplePanning = present ? sample[mxm::SmpPanning] : 128;
   channel.period = NotePeriod(Linear(), realNote, channel.finetune);
   channel.outPeriod = channel.period;
-  channel.trigger = 1;
-  channel.stop = 0;
+  channel.trigger = present;
+  channel.stop = !present;
   channel.startOffset = 0;
   if (channel.effect == fx::SampleOffset) {
     // 9xx counts only beside a note without tone portamento, and only then is it remembered.
     if (channel.param) channel.sampleOffsetMemory = channel.param;
     channel.startOffset = uint32_t(channel.sampleOffsetMemory) << 8;
-    if (channel.startOffset >= SampleValues(sample)) {
+    if (!present || channel.startOffset >= SampleValues(sample)) {
       channel.trigger = 0;
       channel.stop = 1;  // an offset past the sample's end cuts the note
       channel.sampleOffset = 0;
