@@ -44,19 +44,30 @@ constexpr int CentreColumn = CentreX / CoarseStep;  // x = 0
 
 // The angle and radius of the coarse points with x >= 0 depend on the point alone, so they are
 // worked out once, before main, with the same operations the formulas give them (a point with
-// x < 0 has the radius of its mirror: (-x) * (-x) is x * x).
+// x < 0 has the radius of its mirror: (-x) * (-x) is x * x). Points on one ray from the centre
+// share their angle bit for bit; each distinct angle is listed once, so that the polar warp
+// takes one sine per distinct angle.
+constexpr int HalfColumns = CoarseColumns - CentreColumn;
 struct PolarPoint {
   double angle, radius;  // atan2(x, y), sqrt(x * x + y * y)
+  uint16_t distinct;     // the angle's place in the list of distinct angles
 };
 static const auto PolarPoints = [] {
   struct {
-    PolarPoint at[CoarseRows][CoarseColumns - CentreColumn];
+    PolarPoint at[CoarseRows][HalfColumns];
+    double distinctAngles[CoarseRows * HalfColumns];
+    int distinctCount;
   } table;
+  table.distinctCount = 0;
   for (int row = 0; row < CoarseRows; row++) {
     double y = OffsetY(row);
     for (int column = CentreColumn; column < CoarseColumns; column++) {
       double x = OffsetX(column);
-      table.at[row][column - CentreColumn] = {std::atan2(x, y), std::sqrt(x * x + y * y)};
+      double angle = std::atan2(x, y);
+      int k = 0;
+      while (k < table.distinctCount && std::bit_cast<uint64_t>(table.distinctAngles[k]) != std::bit_cast<uint64_t>(angle)) k++;
+      if (k == table.distinctCount) table.distinctAngles[table.distinctCount++] = angle;
+      table.at[row][column - CentreColumn] = {angle, std::sqrt(x * x + y * y), uint16_t(k)};
     }
   }
   return table;
@@ -64,11 +75,12 @@ static const auto PolarPoints = [] {
 
 void WarpPolar() {
   const double p = WarpParam1;
+  double ripples[CoarseRows * HalfColumns];
+  for (int k = 0; k < PolarPoints.distinctCount; k++) ripples[k] = std::sin(p * PolarPoints.distinctAngles[k]);
   for (int row = 0; row < CoarseRows; row++) {
     for (int column = CentreColumn; column < CoarseColumns; column++) {
-      const double a = PolarPoints.at[row][column - CentreColumn].angle;
-      const double r = PolarPoints.at[row][column - CentreColumn].radius;
-      double ripple = std::sin(p * a);
+      const PolarPoint& point = PolarPoints.at[row][column - CentreColumn];
+      const double a = point.angle, r = point.radius, ripple = ripples[point.distinct];
       CoarsePoint(column, row) = {ToCoordinate8(128.0 * a / Pi), ToCoordinate8(r + 128.0 * ripple)};
       if (column == CentreColumn) continue;
       // The mirror: atan2(-x, y) = -a, sin(p * -a) = -ripple.

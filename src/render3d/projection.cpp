@@ -1,9 +1,14 @@
 // Projection and face order: the near-to-far sort of the 64 faces, the projection of the
 // vertices to the screen and to light-map coordinates, and DrawObject, which runs them and
 // hands the faces to the rasteriser.
+#include <cstdint>
 #include <cstring>
 
 #include "platform/cpu.h"
+#if PLONK_AVX2_PATHS
+#include <immintrin.h>
+#endif
+
 #include "platform/numbers.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
@@ -52,9 +57,14 @@ static void ClearDepthPortable() {
 }
 
 #if PLONK_AVX2_PATHS
-// The same loop, with 32-byte stores.
+// The same fill with 32-byte stores to whole 32-byte blocks (the buffer itself is aligned to 16).
 PLONK_TARGET_AVX2 static void ClearDepthAvx2() {
-  for (int i = 0; i < ScreenBytes; i++) DepthBuffer[i] = DepthEmpty;
+  int16_t* depth = DepthBuffer;
+  int i = 0;
+  for (; i < ScreenBytes && reinterpret_cast<uintptr_t>(depth + i) % 32 != 0; i++) depth[i] = DepthEmpty;
+  const __m256i empty = _mm256_set1_epi16(DepthEmpty);
+  for (; i + 16 <= ScreenBytes; i += 16) _mm256_store_si256(reinterpret_cast<__m256i*>(depth + i), empty);
+  for (; i < ScreenBytes; i++) depth[i] = DepthEmpty;
 }
 #endif
 

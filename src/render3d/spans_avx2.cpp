@@ -43,13 +43,13 @@ constexpr std::array<std::array<uint8_t, 16>, 256> PackShuffles = [] {
 }();
 
 // The pixels of a triangle that passed the depth test, in the order drawn: the bump-table and
-// light-map addresses (row << 8 | column) and the place in the frame. A row adds at most 320;
+// light-map addresses (row << 8 | column) as one pair, bump in the low half, and the place in
+// the frame. A row adds at most 320;
 // the list is drawn out before it could overflow, and a few entries of room take the
 // eight-word stores at its end.
 constexpr int ListRoom = 2 * ScreenWidth + Lanes;
 struct PassedPixels {
-  alignas(32) uint16_t bump[ListRoom];
-  alignas(32) uint16_t light[ListRoom];
+  alignas(32) uint32_t addresses[ListRoom];
   alignas(32) uint16_t place[ListRoom];
 };
 
@@ -60,7 +60,7 @@ PLONK_TARGET_AVX2 void DrawPassed(PassedPixels& list, int count, uint8_t* frame)
   const int8_t* bumpOffsetU = BumpOffsetU;
   const int8_t* bumpOffsetV = BumpOffsetV;
   for (int i = 0; i < count; i++) {
-    uint32_t bump = list.bump[i], light = list.light[i];
+    uint32_t bump = list.addresses[i] & 0xFFFF, light = list.addresses[i] >> 16;
 #ifdef PLAINC
     uint32_t u = uint8_t(light + uint32_t(bumpOffsetU[bump]));
     uint32_t v = uint8_t((light >> 8) + uint32_t(bumpOffsetV[bump]));
@@ -80,8 +80,9 @@ PLONK_TARGET_AVX2 void DrawPassed(PassedPixels& list, int count, uint8_t* frame)
 PLONK_TARGET_AVX2 inline int Append(PassedPixels& list, int at, unsigned passed, __m128i bump, __m128i light,
                                     __m128i place) {
   const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PackShuffles[passed].data()));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(list.bump + at), _mm_shuffle_epi8(bump, shuffle));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(list.light + at), _mm_shuffle_epi8(light, shuffle));
+  const __m128i bumps = _mm_shuffle_epi8(bump, shuffle), lights = _mm_shuffle_epi8(light, shuffle);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(list.addresses + at), _mm_unpacklo_epi16(bumps, lights));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(list.addresses + at + 4), _mm_unpackhi_epi16(bumps, lights));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(list.place + at), _mm_shuffle_epi8(place, shuffle));
   return at + __builtin_popcount(passed);
 }
