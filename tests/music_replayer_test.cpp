@@ -304,15 +304,17 @@ TEST(Replayer, NoteDelayAndTheVolumeColumn) {
   }
 }
 
-// Rxy counts the row's first tick, except where a note or instrument comes with a volume in
-// the volume column, or the column holds anything else than a volume or a panning.
+// Rxy counts the row's first tick, except where the volume column holds anything but a panning
+// or a volume of 0 on a row without a note or instrument (FastTracker II's recording in
+// RetrigTick0.xm).
 TEST(Replayer, MultiRetrigCountsTheFirstTick) {
   struct Case {
     Event row;
     int retrigTick;  // the first tick of row 1 that starts the sample again
   } cases[] = {
       {{1, 0, None, None, None, 0x1B, 0x82}, 1},
-      {{1, 0, None, None, 0x50, 0x1B, 0x82}, 1},
+      {{1, 0, None, None, 0x10, 0x1B, 0x82}, 1},
+      {{1, 0, None, None, 0x50, 0x1B, 0x82}, 2},
       {{1, 0, None, None, 0xC8, 0x1B, 0x82}, 1},
       {{1, 0, None, 1, 0x50, 0x1B, 0x82}, 2},
       {{1, 0, None, None, 0x81, 0x1B, 0x82}, 2},

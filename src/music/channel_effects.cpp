@@ -213,11 +213,12 @@ void RowEffect(PlayerChannel& channel, const RowEvent& event) {
       if (param >> 4) channel.retrigVolume = param >> 4;
       {
         // The first tick counts too, but on purpose, as in FastTracker II, only when the
-        // volume column is empty, or sets the volume or panning on a row without a note or
-        // instrument number.
+        // volume column is empty, or on a row without a note or instrument number sets the
+        // panning or the volume 0 (FastTracker II's recording in RetrigTick0.xm: a volume of
+        // 64 there does not count).
         uint8_t column = channel.volumeColumn;
-        bool setsOnly = (column >= 0x10 && column <= 0x50) || (column >> 4) == 0xC;
-        if (column == 0 || (setsOnly && !event.note && !event.instrument))
+        bool counts = column == 0x10 || (column >> 4) == 0xC;
+        if (column == 0 || (counts && !event.note && !event.instrument))
           MultiRetrig(channel);
       }
       break;

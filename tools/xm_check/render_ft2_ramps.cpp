@@ -1,7 +1,7 @@
 // Our replayer's sound with FastTracker II's volume ramps instead of the card's short ones, to
 // hold it against FastTracker II's own recordings: a new sample fades in (and the sound it
-// cuts fades out) over 5 ms, and any other change of a voice's volume or panning glides over
-// the whole tick to the next one.
+// cuts fades out) over 5 ms, as does a key-off's cut, and any other change of a voice's volume
+// or panning glides over the whole tick to the next one.
 #include <memory>
 
 #include "music/audio_render.h"
@@ -53,7 +53,11 @@ bool RenderWithFt2Ramps(const std::vector<uint8_t>& image, uint32_t rate, uint64
     }
     if (done >= frames) break;
     uint64_t before[CardVoiceCount];
-    for (int c = 0; c < CardVoiceCount; c++) before[c] = CardVoices[c].positionX32;
+    uint8_t released[CardVoiceCount] = {};
+    for (int c = 0; c < CardVoiceCount; c++) {
+      before[c] = CardVoices[c].positionX32;
+      if (c < Player->channelCount) released[c] = Player->channels[c].keyReleased;
+    }
     PlayerTick();
     uint64_t nextFrame = uint64_t(AudioFrameAt(PlayerNextTickTime() - start, rate));
     for (int c = 0; c < CardVoiceCount; c++) {
@@ -66,7 +70,10 @@ bool RenderWithFt2Ramps(const std::vector<uint8_t>& image, uint32_t rate, uint64
       if (out.playing && out.releasing && (out.targetLeft16 != out.rampToLeft16 || out.targetRight16 != out.rampToRight16))
         Glide(out, quick);
       if (!v.playing) continue;
-      if (started) Glide(v, quick);
+      // A key-off that cuts the volume (no volume envelope) fades out as quickly as a start.
+      bool cut = c < Player->channelCount && Player->channels[c].keyReleased && !released[c] &&
+                 v.targetLeft16 == 0 && v.targetRight16 == 0;
+      if (started || cut) Glide(v, quick);
       else if (v.targetLeft16 != v.rampToLeft16 || v.targetRight16 != v.rampToRight16)
         Glide(v, uint32_t(nextFrame - done));
     }
