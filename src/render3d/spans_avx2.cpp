@@ -121,18 +121,24 @@ PLONK_TARGET_AVX2 inline __m256i TableAddress(__m256i column, __m256i row) {
 
 // The depth pass of one span: pixels left..right of the row whose depths are at `depthRow` and
 // whose frame pixels lie `place` pixels into the frame the list is drawn to.
-PLONK_TARGET_AVX2 inline __attribute__((always_inline)) int TestSpan(int16_t* depthRow, int place, int left, int right,
-                               const uint16_t start[SpanValueCount], const WideLanes& lanes,
-                               PassedPixels& list, int count) {
-  const __m256i laneColumn = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+struct SpanTest {
+  int16_t* depthRow;
+  int place, left, right;
+  const uint16_t* start;
+  const WideLanes& lanes;
+  PassedPixels& list;
+  int count;
+  int x;
   __m256i value[SpanValueCount];
-  for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
-  for (int x = left; x <= right; x += Lanes) {
-    // Sixteen pixels from x; the last window of a row ends at column 319 so that no lane leaves
-    // the row. Lanes outside the span are left as they were.
+
+  // One window of sixteen pixels from x. Only the last window of a span reaches past its right
+  // end; it is moved to end at column 319 when it would leave the row, its lanes before x then
+  // masked. Lanes outside the span are left as they were.
+  PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void Window(bool last) {
+    const __m256i laneColumn = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     int window = x;
     __m256i inSpan = _mm256_set1_epi16(-1);
-    if (x > right - (Lanes - 1)) {
+    if (last) {
       if (x > LastWindow) {
         window = LastWindow;
         for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], window, left);
@@ -154,13 +160,50 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) int TestSpan(int16_t* de
       const unsigned passed = unsigned(_mm_movemask_epi8(
           _mm_packs_epi16(_mm256_castsi256_si128(nearer), _mm256_extracti128_si256(nearer, 1))));
       count = Append(list, count, passed & 0xFF, _mm256_castsi256_si128(bump), _mm256_castsi256_si128(light),
-             _mm256_castsi256_si128(places));
-      count = Append(list, count, passed >> 8, _mm256_extracti128_si256(bump, 1), _mm256_extracti128_si256(light, 1),
-             _mm256_extracti128_si256(places, 1));
+                     _mm256_castsi256_si128(places));
+      count = Append(list, count, passed >> 8, _mm256_extracti128_si256(bump, 1),
+                     _mm256_extracti128_si256(light, 1), _mm256_extracti128_si256(places, 1));
     }
-    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
+    if (!last) {
+      for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
+      x += Lanes;
+    }
   }
-  return count;
+};
+
+constexpr int MostWindows = ScreenWidth / Lanes;  // a span of the whole row
+
+PLONK_TARGET_AVX2 inline __attribute__((always_inline)) int TestSpan(int16_t* depthRow, int place, int left,
+                                                                     int right, const uint16_t start[SpanValueCount],
+                                                                     const WideLanes& lanes, PassedPixels& list,
+                                                                     int count) {
+  SpanTest test{depthRow, place, left, right, start, lanes, list, count, left, {}};
+  for (int i = 0; i < SpanValueCount; i++) test.value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
+  // The windows of the span, entered at the right case so that the last one runs last: one
+  // computed jump per span in place of a loop whose end the processor would have to guess.
+  switch (MostWindows - 1 - ((right - left) >> 4)) {
+    case 0: test.Window(false); [[fallthrough]];
+    case 1: test.Window(false); [[fallthrough]];
+    case 2: test.Window(false); [[fallthrough]];
+    case 3: test.Window(false); [[fallthrough]];
+    case 4: test.Window(false); [[fallthrough]];
+    case 5: test.Window(false); [[fallthrough]];
+    case 6: test.Window(false); [[fallthrough]];
+    case 7: test.Window(false); [[fallthrough]];
+    case 8: test.Window(false); [[fallthrough]];
+    case 9: test.Window(false); [[fallthrough]];
+    case 10: test.Window(false); [[fallthrough]];
+    case 11: test.Window(false); [[fallthrough]];
+    case 12: test.Window(false); [[fallthrough]];
+    case 13: test.Window(false); [[fallthrough]];
+    case 14: test.Window(false); [[fallthrough]];
+    case 15: test.Window(false); [[fallthrough]];
+    case 16: test.Window(false); [[fallthrough]];
+    case 17: test.Window(false); [[fallthrough]];
+    case 18: test.Window(false); [[fallthrough]];
+    default: test.Window(true);
+  }
+  return test.count;
 }
 
 }  // namespace
