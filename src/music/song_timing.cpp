@@ -41,7 +41,9 @@ bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming&
         state.push_back(p.channels[c].loopStartRow);
         state.push_back(p.channels[c].loopCounter);
       }
-      bool rowAgain = !seen.insert({p.order, p.row}).second;
+      // Rows a loop plays over again are not the song coming round: only rows met outside a
+      // loop are remembered for that.
+      bool rowAgain = !looping && !seen.insert({p.order, p.row}).second;
       bool stateAgain = !states.insert(state).second;
       if ((rowAgain && !looping) || stateAgain) {
         timing.ended = true;

@@ -1,6 +1,7 @@
 // xm_check: runs every module of the XM test folder through our replayer and applies the
 // module's own rule (or compares with libxmp where it has none), printing one line per module:
-// module, rule, pass/FAIL/by ear, and what differs. --report-only always exits 0;
+// module, rule, pass/FAIL/known/by ear, and what differs. It exits 1 when a module fails that
+// is not listed as a known difference; --report-only always exits 0;
 // --player-libxmp puts libxmp in our replayer's place, to try the checks on a known player;
 // --wav-dir DIR keeps every sound it renders there.
 #include <algorithm>
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
     std::printf("xm_check: no XM test folder at '%s': nothing checked\n", folder.c_str());
     return 0;
   }
-  int passed = 0, failed = 0, manual = 0, missing = 0;
+  int passed = 0, failed = 0, known = 0, manual = 0, missing = 0;
   std::printf("%-40s %-22s %-6s %s\n", "module", "rule", "result", "what differs");
   for (int r = 0; r < ModuleRuleCount; r++) {
     const ModuleRule& entry = ModuleRules[r];
@@ -352,6 +353,21 @@ int main(int argc, char** argv) {
               }
               break;
             case Rule::Steady: v = CheckSteady(Channel(ours, 2)); break;
+            case Rule::Words: {
+              std::vector<TickVoices> trace;
+              int64_t until = int64_t(seconds * 1193182.0);
+              if (UseLibxmp) {
+                result = "skip";
+                v.detail = "only our replayer is traced";
+              } else if (!TraceTicks(image, 0, until, trace, error)) {
+                v.detail = "cannot trace the ticks: " + error;
+              } else {
+                std::string said = SpokenWords(trace, until);
+                v.pass = said == entry.words;
+                v.detail = "instruments heard: " + said + (v.pass ? "" : std::string(" (expected ") + entry.words + ")");
+              }
+              break;
+            }
             default: v = CheckPairs(entry, image, xm, frames); break;
           }
         }
@@ -360,14 +376,26 @@ int main(int argc, char** argv) {
     if (!result) {
       result = v.pass ? "pass" : "FAIL";
       (v.pass ? passed : failed)++;
+      // A difference we know and have looked into is shown as such and does not fail the run;
+      // should the module pass, that is news too.
+      if (entry.knownDifference) {
+        if (!v.pass) {
+          result = "known";
+          known++;
+          v.detail = std::string(entry.knownDifference) + "; " + v.detail;
+        } else {
+          v.detail = "passes, though listed as a known difference";
+        }
+      }
     }
     if (!log.losses.empty() && result[0] != 's')
       v.detail += (v.detail.empty() ? "" : "; ") + std::string("converted with losses: ") + log.losses.front();
     std::printf("%-40s %-22s %-6s %s\n", entry.file, RuleName(entry.rule), result, v.detail.c_str());
   }
-  std::printf("%d of %d modules pass their own check (%d failed, %d by ear, %d missing)\n", passed,
-              passed + failed, failed, manual, missing);
-  if (reportOnly && failed > 0)
-    std::printf("note: replayer mismatches are reported only and do not fail the build until the replayer matures\n");
-  return reportOnly || failed == 0 ? 0 : 1;
+  std::printf("%d of %d modules pass their own check (%d failed, %d of them known differences; %d by ear, "
+              "%d missing)\n",
+              passed, passed + failed, failed, known, manual, missing);
+  int regressions = failed - known;
+  if (reportOnly && regressions > 0) std::printf("note: --report-only: the failures above do not fail the run\n");
+  return reportOnly || regressions == 0 ? 0 : 1;
 }

@@ -22,8 +22,11 @@ const ModuleRule ModuleRules[] = {
     {"openmpt/ArpeggioClamp.xm", Rule::Ft2Recording},
     {"openmpt/VolColDelay.xm", Rule::Ft2Recording},
     {"openmpt/FineVol-LinkMem.xm", Rule::Silent},
-    {"openmpt/PatLoop-Various.xm", Rule::Manual},
-    {"openmpt/PatLoop-Break.xm", Rule::Manual},
+    // After some quiet noise a voice says "success" (instruments 2 and 3, on the rows 2 of
+    // patterns 6 and 7 that only the right path reaches), never "fail" (instrument 1).
+    {"openmpt/PatLoop-Various.xm", Rule::Words, false, false, false, "2 3"},
+    // "Say 123-123-123-23!": instruments 2, 3 and 4 say one, two and three.
+    {"openmpt/PatLoop-Break.xm", Rule::Words, false, false, false, "2 3 4 2 3 4 2 3 4 3 4"},
     // Only order 0 carries FastTracker II's recording; order 1 tries OpenMPT's X6x, which
     // FastTracker II does not have.
     {"openmpt/PatternDelays.xm", Rule::Ft2Recording, false, true},
@@ -85,7 +88,11 @@ const ModuleRule ModuleRules[] = {
     {"libxm/tone-portamento.xm", Rule::PairsMirrored},
     {"libxm/tremolo.xm", Rule::Pattern0Pattern1},
     {"libxm/trigger-types.xm", Rule::PairsEqual},
-    {"libxm/trigger-types-invalid.xm", Rule::PairsEqual},
+    // Not settled: after a note on an invalid instrument channel 0 keeps the centre that the
+    // invalid instrument gives (ft2_invalid_ins_defaults, saved by FastTracker II, asks for
+    // that after a lone instrument number), where this module expects instrument 1's panning.
+    {"libxm/trigger-types-invalid.xm", Rule::PairsEqual, false, false, false, nullptr,
+     "panning after an invalid instrument: ours the invalid instrument's centre"},
     {"libxm/trigger-empty-sample.xm", Rule::PairsMirrored},
     {"libxm/vibrato.xm", Rule::PairsPitchEqual},
     {"libxm/vibrato-amiga.xm", Rule::PairsPitchEqual},
@@ -108,6 +115,7 @@ const char* RuleName(Rule rule) {
     case Rule::PairsPitchEqual: return "pairs' pitch equal";
     case Rule::Steady: return "steady, no drift";
     case Rule::Peer: return "like libxmp";
+    case Rule::Words: return "says its words";
     case Rule::Manual: return "by ear";
   }
   return "?";

@@ -78,6 +78,8 @@ bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t until
         s.sample = known->second;
         s.startValue = uint32_t(v.positionX32 >> 32);
         s.startTime = tick.time;
+        s.values = v.lastValue + 1 - s.startValue;
+        s.instrument = c < Player->channelCount ? Player->channels[c].instrumentNumber : 0;
         v.positionX32 = Untouched;
       }
       s.playing = v.playing;
@@ -190,4 +192,41 @@ Verdict ComparePeerTicks(const std::vector<TickVoices>& ours, const std::vector<
     }
   }
   return v;
+}
+
+std::string SpokenWords(const std::vector<TickVoices>& trace, int64_t untilTime) {
+  constexpr int64_t Word = 119318;  // 100 ms
+  struct Spoken {
+    int64_t at;
+    int instrument;
+  };
+  std::vector<Spoken> words;
+  for (int c = 0; c < CardVoiceCount; c++) {
+    int64_t heard = 0, start = -1;
+    int instrument = 0;
+    auto close = [&]() {
+      if (start >= 0 && heard >= Word) words.push_back({start, instrument});
+      start = -1;
+      heard = 0;
+    };
+    for (size_t k = 0; k < trace.size(); k++) {
+      const VoiceState& s = trace[k].voices[c];
+      if (start >= 0 && (s.startTime != start || !s.playing)) close();
+      if (!Audible(s)) continue;
+      if (start < 0) start = s.startTime, instrument = s.instrument;
+      // A one-shot sample ends on its own: no longer than its values last at this rate.
+      int64_t end = k + 1 < trace.size() ? trace[k + 1].time : untilTime;
+      int64_t left = s.frequency > 0 ? s.startTime + int64_t(s.values / s.frequency * 1193182.0) : end;
+      int64_t from = trace[k].time;
+      if (left > from) heard += std::min(end, left) - from;
+    }
+    close();
+  }
+  std::sort(words.begin(), words.end(), [](const Spoken& a, const Spoken& b) { return a.at < b.at; });
+  std::string out;
+  for (const Spoken& w : words) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(w.instrument);
+  }
+  return out;
 }

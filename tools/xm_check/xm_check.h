@@ -17,7 +17,8 @@ enum class Rule : uint8_t {
   PairsPitchEqual,   // the pairs' pitch agrees
   Steady,            // two channels that must not drift apart: the level stays steady
   Peer,              // no check of its own: our sound against libxmp's
-  Manual,            // a voice or a spectrogram to judge by ear or eye
+  Words,             // voice samples say words in a given order (instrument numbers)
+  Manual,            // a spectrogram to judge by eye
 };
 
 struct ModuleRule {
@@ -26,6 +27,8 @@ struct ModuleRule {
   bool silenceIsRight = false;  // every channel must stay silent when played alone
   bool firstOrderOnly = false;  // only order 0 is checked
   bool peerWithoutBadSustain = false;  // libxmp gets the file with out-of-range sustains off
+  const char* words = nullptr;  // Words: the instruments heard, in order ("2 3 4")
+  const char* knownDifference = nullptr;  // why a failure is known and does not fail the run
 };
 extern const ModuleRule ModuleRules[];
 extern const int ModuleRuleCount;
@@ -70,6 +73,8 @@ struct VoiceState {
   bool playing = false;
   double frequency = 0;     // values per second
   int32_t left16 = 0, right16 = 0;  // gains asked for
+  uint8_t instrument = 0;   // the instrument number in force when it started
+  uint32_t values = 0;      // values from where it started to the sample's end
   uint16_t volume = 0;      // the channel's final volume, 0..65535
   uint8_t panning = 128;    // and final panning
 };
@@ -81,6 +86,9 @@ struct TickVoices {
 // Our replayer's ticks from `startOrder` up to `untilTime` timer ticks, without mixing.
 bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t untilTime,
                 std::vector<TickVoices>& trace, std::string& error);
+// The instruments whose samples sound for 100 ms or more from their start (a word said, not
+// a blip), in the order they start, as "2 3 4".
+std::string SpokenWords(const std::vector<TickVoices>& trace, int64_t untilTime);
 // The two recordings on one time line: a voice that differs for longer than 1 ms fails.
 Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVoices>& b,
                       int64_t untilTime);
