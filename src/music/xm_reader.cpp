@@ -350,6 +350,22 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
       }
     }
   }
+  // Numbers past 128 name no instrument at all: dropped, so that what is kept is what MXM and XM
+  // both mean by it.
+  for (size_t p = 0; p < module.patterns.size(); p++) {
+    std::vector<EventModel>& events = module.patterns[p].events;
+    size_t kept = 0;
+    for (EventModel event : events) {
+      if ((event.fields & EventNoteInstrument) && event.instrument > MaxInstruments) {
+        log.losses.push_back(Format("pattern %ld row %ld channel %ld: instrument %ld past 128 is dropped",
+                                    long(p), long(event.row), long(event.channel), long(event.instrument)));
+        event.instrument = 0;
+        if (event.note == 0) event.fields = uint8_t(event.fields & ~EventNoteInstrument);
+      }
+      if (event.fields != 0) events[kept++] = event;
+    }
+    events.resize(kept);
+  }
   // FastTracker II always has 128 instruments, those past the file's count empty: a number the
   // patterns use above the count is an instrument without samples there, not an ignored
   // number as in MXM. Empty instruments up to the highest number used keep that meaning.
