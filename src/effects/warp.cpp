@@ -267,17 +267,20 @@ PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
     for (int k = 0; k < CoarseStep; k++) {
       const int row = band + k;
       const __m256i rowNumber = _mm256_set1_epi16(int16_t(k));
-      for (int i = 0; i < Padded; i += 8) {
-        __m256i start = _mm256_load_si256(reinterpret_cast<const __m256i*>(top + i));
-        __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(down + i));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(across + i),
-                           _mm256_add_epi16(start, _mm256_mullo_epi16(rowNumber, step)));
+      __m256i columns[Padded / 8];
+      for (int i = 0; i < Padded / 8; i++) {
+        __m256i start = _mm256_load_si256(reinterpret_cast<const __m256i*>(top + 8 * i));
+        __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(down + 8 * i));
+        columns[i] = _mm256_add_epi16(start, _mm256_mullo_epi16(rowNumber, step));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(across + 8 * i), columns[i]);
       }
-      for (int i = 0; i < CoarseBlocks; i += 8) {
-        __m256i from = _mm256_load_si256(reinterpret_cast<const __m256i*>(across + i));
-        __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(across + i + 1));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(blockStep + i),
-                           _mm256_srai_epi16(_mm256_sub_epi16(to, from), CoarseStepShift));
+      // Each block's end is the next block's start: the points one place on, put together in
+      // registers (a load across two fresh stores would wait for both to be written).
+      const __m256i rotate = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
+      for (int i = 0; i < CoarseBlocks / 8; i++) {
+        __m256i next = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(columns[i], columns[i + 1], 0x01), rotate);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(blockStep + 8 * i),
+                           _mm256_srai_epi16(_mm256_sub_epi16(next, columns[i]), CoarseStepShift));
       }
       WarpPoint* points = WarpGrid + row * WarpGridColumns;
       uint8_t* pixels = FrameBuffer + row * ScreenWidth;
