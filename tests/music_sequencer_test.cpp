@@ -11,6 +11,7 @@
 #include "data/music_module.h"
 #include "music/music.h"
 #include "music/player.h"
+#include "music/song_timing.h"
 #include "mxm_test_images.h"
 #include "platform/platform_state.h"
 
@@ -139,6 +140,23 @@ TEST(Sequencer, PatternLoop) {
   Load(m);
   // Rows 1..3 three times; on purpose the next pattern then starts at the loop's row.
   EXPECT_EQ(Rows(RunTicks(16)), "0.0 0.1 0.2 0.3 0.1 0.2 0.3 0.1 0.2 0.3 0.4 0.5 1.1 1.2 1.3 1.4");
+}
+
+// As in PatLoop-Break.xm: a loop started in one pattern and ended in the next plays rows of
+// that pattern again, which the song's length must not take for the song coming round; it ends
+// where play comes back to order 0 row 0.
+TEST(Sequencer, ALoopAcrossPatternsIsNotTheSongsEnd) {
+  Module m = ShortPatterns(2, 4, 1);
+  m.patterns[0].events = {{2, 0, None, None, None, Extended(6), 0}, {3, 0, None, None, None, 0xD, 0}};
+  m.patterns[1].events = {{1, 0, None, None, None, Extended(6), 1}};
+  Load(m);
+  std::string rows = Rows(RunTicks(14));
+  EXPECT_EQ(rows, "0.0 0.1 0.2 0.3 1.0 1.1 1.2 1.3 0.2 0.3 1.0 1.1 1.2 1.3");
+  SongTiming timing;
+  std::string error;
+  ASSERT_TRUE(MeasureSong(Image, 64, timing, error)) << error;
+  EXPECT_TRUE(timing.ended);
+  EXPECT_EQ(timing.ticks, 14u) << rows;
 }
 
 TEST(Sequencer, PatternLoopsPerChannelAndNested) {
