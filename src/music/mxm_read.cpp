@@ -153,7 +153,8 @@ bool ReadMxm(const uint8_t* image, size_t size, ModuleModel& module, std::string
       sample.relativePitch = int16_t(Read16(p + SmpRelativePitch));
       uint32_t start = Read24(p + SmpStart), loop = Read24(p + SmpLoopStart), end = Read24(p + SmpEnd);
       uint64_t low = sample.sixteenBit ? bytes8 : 0;
-      uint64_t high = sample.sixteenBit ? blockBytes - 1 : bytes8;  // last usable position + 1
+      // Last usable position + 1 (none in a 16-bit part of no values).
+      uint64_t high = sample.sixteenBit ? (blockBytes > bytes8 ? blockBytes - 1 : 0) : bytes8;
       uint32_t step = sample.sixteenBit ? 2 : 1;
       if (start < low || end < start || end >= high || (end - start) % step != 0)
         return Refuse(error, offset, "instrument %u sample %u lies outside its part of the sample data",
