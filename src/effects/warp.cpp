@@ -229,23 +229,11 @@ static void RenderWarpPortable() {
 
 constexpr int CoarseBlocks = CoarseColumns - 1;  // 40 blocks of 8 points per row
 
-// Texels at eight texture indices, one per lane, stored to eight pixels. The indices go to
-// general registers two at a time: loads from a vector gather no faster here, and these keep to
-// plain byte loads and stores.
-PLONK_TARGET_AVX2 static inline void SampleEight(const uint8_t* texture, __m256i index, uint8_t* pixel) {
-  const __m128i low = _mm256_castsi256_si128(index), high = _mm256_extracti128_si256(index, 1);
-  const uint64_t pairs[4] = {uint64_t(_mm_cvtsi128_si64(low)), uint64_t(_mm_extract_epi64(low, 1)),
-                             uint64_t(_mm_cvtsi128_si64(high)), uint64_t(_mm_extract_epi64(high, 1))};
-  for (int i = 0; i < 4; i++) {
-    pixel[2 * i] = texture[uint32_t(pairs[i])];
-    pixel[2 * i + 1] = texture[pairs[i] >> 32];
-  }
-}
-
 // Both steps of the expansion and the sampling in one pass over the rows. A row's coarse-column
 // points are worked out from the two coarse rows around it, as step 1 would leave them, for all
 // 41 columns at once; a block of 8 points (one vector) then follows from two of them as in step 2,
 // and is stored to the grid and sampled. The grid and the frame are those of the portable pass.
+// (Little-endian: the texel of pixel c + j is byte j of the word stored at pixel c.)
 PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
   const uint8_t* texture = CurrentTexture;
   // A point's integer bytes, those of v (byte 3) and u (byte 1), picked into a 32-bit lane as
@@ -284,13 +272,26 @@ PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
       }
       WarpPoint* points = WarpGrid + row * WarpGridColumns;
       uint8_t* pixels = FrameBuffer + row * ScreenWidth;
-      for (int block = 0; block < CoarseBlocks; block++) {
-        __m256i start = _mm256_set1_epi32(int(across[block]));
-        __m256i step = _mm256_set1_epi32(int(blockStep[block]));
-        __m256i block8 = _mm256_add_epi16(start, _mm256_mullo_epi16(pointNumber, step));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(points + block * CoarseStep), block8);
-        __m256i index = _mm256_add_epi8(_mm256_shuffle_epi8(block8, pickIntegers), offsets);
-        SampleEight(texture, index, pixels + block * CoarseStep);
+      // The row's points, two blocks at a time, to the grid and as texture indices to a row of
+      // words; then its texels, eight to a store.
+      alignas(32) uint16_t index[ScreenWidth];
+      for (int block = 0; block < CoarseBlocks; block += 2) {
+        __m256i indices[2];
+        for (int half = 0; half < 2; half++) {
+          __m256i start = _mm256_set1_epi32(int(across[block + half]));
+          __m256i step = _mm256_set1_epi32(int(blockStep[block + half]));
+          __m256i block8 = _mm256_add_epi16(start, _mm256_mullo_epi16(pointNumber, step));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(points + (block + half) * CoarseStep), block8);
+          indices[half] = _mm256_add_epi8(_mm256_shuffle_epi8(block8, pickIntegers), offsets);
+        }
+        // The packing interleaves the halves of the two blocks; the permutation puts them in order.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + block * CoarseStep),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi32(indices[0], indices[1]), 0xD8));
+      }
+      for (int column = 0; column < ScreenWidth; column += 8) {
+        uint64_t texels = 0;
+        for (int j = 0; j < 8; j++) texels |= uint64_t(texture[index[column + j]]) << (8 * j);
+        std::memcpy(pixels + column, &texels, sizeof texels);
       }
       std::memcpy(points + ScreenWidth, &across[CoarseBlocks], sizeof(WarpPoint));
     }
