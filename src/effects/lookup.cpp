@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <numbers>
 
 #include "effects/effects.h"
@@ -24,14 +25,31 @@ static uint8_t ToByte(double value) { return uint8_t(RoundToInt16(value)); }
 // Entries: low byte u (angle, texture column), high byte v (radius, texture row).
 static uint16_t Entry(uint8_t u, uint8_t v) { return uint16_t(u | (v << 8)); }
 
+// The radius parts depend on x * x + y * y only, the same for (+-x, +-y): they are worked out
+// once per (|x|, |y|), for rows y and -y together. The angle of -x is the negated angle of x
+// (atan2 is odd in its first argument, bit for bit, and the rounding is symmetric), so each
+// row works out the angles of x >= 0 only.
 void BuildLookupTables() {
-  int k = 0;
-  for (int y = -ScreenHeight / 2; y < ScreenHeight / 2; y++) {
-    for (int x = -ScreenWidth / 2; x < ScreenWidth / 2; x++, k++) {
-      double r = std::sqrt(double(x * x + y * y));
-      uint8_t u = ToByte(128.0 * std::atan2(double(x), double(y)) / Pi);
-      RingTable[k] = Entry(u, ToByte(128.0 * std::sin(r / 32.0)));
-      TunnelTable[k] = Entry(u, ToByte(128.0 * std::sin((2000.0 / r) / 32.0)));
+  constexpr int HalfWidth = ScreenWidth / 2, HalfHeight = ScreenHeight / 2;
+  for (int ay = 0; ay <= HalfHeight; ay++) {
+    uint8_t ring[HalfWidth + 1], tunnel[HalfWidth + 1];
+    for (int ax = 0; ax <= HalfWidth; ax++) {
+      double r = std::sqrt(double(ax * ax + ay * ay));
+      ring[ax] = ToByte(128.0 * std::sin(r / 32.0));
+      tunnel[ax] = ToByte(128.0 * std::sin((2000.0 / r) / 32.0));
+    }
+    for (int y : {-ay, ay}) {
+      if (y >= HalfHeight) continue;  // row +100 lies below the screen
+      int16_t angle[HalfWidth + 1];
+      for (int ax = 0; ax <= HalfWidth; ax++) angle[ax] = RoundToInt16(128.0 * std::atan2(double(ax), double(y)) / Pi);
+      int k = (y + HalfHeight) * ScreenWidth;
+      for (int x = -HalfWidth; x < HalfWidth; x++, k++) {
+        const int ax = x < 0 ? -x : x;
+        uint8_t u = uint8_t(x < 0 ? -angle[ax] : angle[ax]);
+        RingTable[k] = Entry(u, ring[ax]);
+        TunnelTable[k] = Entry(u, tunnel[ax]);
+      }
+      if (ay == 0) break;  // row 0 is its own mirror
     }
   }
 }
