@@ -3,6 +3,7 @@
 // uses it: the player reads the packed image directly.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,12 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
 // image's size. Returns false with a reason (and the byte offset at fault) otherwise. The
 // result may still break rules the reader does not need (see the validator for those).
 bool ReadMxm(const uint8_t* image, size_t size, ModuleModel& module, std::string& error);
+
+// A message with up to four whole numbers in it, for the conversion logs and errors.
+inline std::string Format(const char* format, long a = 0, long b = 0, long c = 0, long d = 0) {
+  char text[240];
+  std::snprintf(text, sizeof text, format, a, b, c, d);
+  return text;
+}
 
 }  // namespace mxm

@@ -8,20 +8,14 @@
 #include "music/audio_render.h"
 #include "music/card.h"
 #include "music/music.h"
-#include "music/mxm_validate.h"
+#include "music/private_player.h"
 #include "music/player.h"
 
 bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
                   std::vector<int16_t>& stereo, std::string& error) {
-  ModuleProblem problem;
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
-    error = problem.reason;
-    return false;
-  }
-  std::vector<uint8_t> copy = image;  // MusicLoad decodes the samples in place
-  std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
   CardReset();
-  MusicLoad(reinterpret_cast<uint8_t*>(area.get()), 65536, copy.data(), uint32_t(copy.size()), 0x240);
+  PrivatePlayer player;
+  if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(startOrder);
   Player->playing = 1;
   PlayerAttachRenderer(true);

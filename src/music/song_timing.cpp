@@ -7,21 +7,14 @@
 #include <utility>
 
 #include "music/music.h"
-#include "music/mxm_validate.h"
+#include "music/private_player.h"
 #include "music/player.h"
 
 bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming& timing,
                  std::string& error) {
   timing = SongTiming();
-  ModuleProblem problem;
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
-    error = problem.reason;
-    return false;
-  }
-  std::vector<uint8_t> copy = image;  // MusicLoad decodes the samples in place
-  std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
-  uint8_t* workArea = reinterpret_cast<uint8_t*>(area.get());
-  MusicLoad(workArea, 65536, copy.data(), uint32_t(copy.size()), 0);
+  PrivatePlayer player;
+  if (!LoadPrivatePlayer(image, 0, player, error)) return false;
   PlayerState& p = *Player;
   const int64_t start = p.nextTickTime;
   const int64_t limit = 3600ll * 1193182;

@@ -8,12 +8,6 @@
 namespace mxm {
 namespace {
 
-std::string Format(const char* format, long a = 0, long b = 0, long c = 0, long d = 0) {
-  char text[240];
-  std::snprintf(text, sizeof text, format, a, b, c, d);
-  return text;
-}
-
 struct Cursor {
   const uint8_t* data;
   size_t size;

@@ -8,12 +8,6 @@
 namespace mxm {
 namespace {
 
-std::string Format(const char* format, long a = 0, long b = 0, long c = 0, long d = 0) {
-  char text[240];
-  std::snprintf(text, sizeof text, format, a, b, c, d);
-  return text;
-}
-
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v));
   out.push_back(uint8_t(v >> 8));

@@ -1,0 +1,20 @@
+// LoadPrivatePlayer: the module checked, copied and loaded into a work area of its own.
+#include "music/private_player.h"
+
+#include "music/music.h"
+#include "music/mxm_validate.h"
+#include "music/player.h"
+
+bool LoadPrivatePlayer(const std::vector<uint8_t>& module, uint16_t port, PrivatePlayer& player,
+                       std::string& error) {
+  ModuleProblem problem;
+  if (!ValidateModule(module.data(), uint32_t(module.size()), &problem)) {
+    error = problem.reason;
+    return false;
+  }
+  player.image = module;
+  player.workArea.reset(new uint64_t[MusicWorkAreaBytes / 8]);
+  MusicLoad(reinterpret_cast<uint8_t*>(player.workArea.get()), 65536, player.image.data(),
+            uint32_t(player.image.size()), port);
+  return true;
+}
