@@ -4,10 +4,14 @@
 // SeedFire + SpreadFire <= 2x; the effects' whole precalculation under 20 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <string>
 
 #include "effects/effects.h"
 #include "effects/effects_state.h"
+#include "platform/cpu.h"
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 
@@ -141,6 +145,56 @@ void BM_DrawTwoLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawTwoLines);
+
+// Each effect and the baseline alternating inside one loop, each timed on its own; the ratio of
+// their fastest runs is steady even when other work on the machine slows single runs down.
+// Argument: the effect; the second argument 0 takes the portable paths, 1 the default ones.
+void BM_EffectVersusBaseline(benchmark::State& state) {
+  Prepare();
+  static const char* const names[] = {"RenderLookup", "RenderLookupMirrored", "warp frame Polar",
+                                      "warp frame Waves", "warp frame Elliptic", "warp frame Diagonal",
+                                      "SeedFire+SpreadFire"};
+  const bool defaultPaths = CpuAvx2;
+  if (state.range(1) == 0) CpuAvx2 = false;
+  CurrentLookupTable = TunnelTable;
+  using Clock = std::chrono::steady_clock;
+  double fastestBaseline = 1e30, fastestEffect = 1e30;
+  int32_t step = 300;
+  const uint16_t* index = Index;
+  const uint8_t* texture = Texture;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    uint8_t* frame = FrameBuffer;
+    for (int k = 0; k < ScreenBytes; k++) frame[k] = texture[index[k]];
+    benchmark::ClobberMemory();
+    Clock::time_point t1 = Clock::now();
+    WarpParam1 = std::sin(double(step) / 256.0);
+    WarpParam2 = std::sin(double(step) / 160.0);
+    step++;
+    ScrollU = uint8_t(ScrollU + 1);
+    ScrollV = uint8_t(ScrollV + 3);
+    switch (state.range(0)) {
+      case 0: CurrentTexture = Texture; RenderLookup(); break;
+      case 1: CurrentTexture = FireBuffer; RenderLookupMirrored(); break;
+      case 2: CurrentTexture = Texture; WarpPolar(); RenderWarp(); break;
+      case 3: CurrentTexture = Texture; WarpWaves(); RenderWarp(); break;
+      case 4: CurrentTexture = Texture; WarpElliptic(); RenderWarp(); break;
+      case 5: CurrentTexture = Texture; WarpDiagonal(); RenderWarp(); break;
+      case 6: SeedFire(); SpreadFire(); break;
+    }
+    benchmark::ClobberMemory();
+    Clock::time_point t2 = Clock::now();
+    fastestBaseline = std::min(fastestBaseline, std::chrono::duration<double, std::micro>(t1 - t0).count());
+    fastestEffect = std::min(fastestEffect, std::chrono::duration<double, std::micro>(t2 - t1).count());
+  }
+  CpuAvx2 = defaultPaths;
+  CurrentTexture = Texture;
+  state.counters["baseline_us"] = fastestBaseline;
+  state.counters["effect_us"] = fastestEffect;
+  state.counters["ratio"] = fastestEffect / fastestBaseline;
+  state.SetLabel(std::string(names[state.range(0)]) + (state.range(1) == 0 ? ", portable" : ", default paths"));
+}
+BENCHMARK(BM_EffectVersusBaseline)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}});
 
 // The start-up work of the effects, from the height map to the lookup tables.
 void BM_EffectsPrecalculation(benchmark::State& state) {

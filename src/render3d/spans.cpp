@@ -2,7 +2,8 @@
 // pixel gets the five running values, the strict depth test and, only when it is nearer, two
 // bump offsets and one light-map texel. DrawSpanPortable does this pixel by pixel, exactly as
 // described; where SSE2 is available DrawSpan makes the depth test for eight pixels at a time
-// and leaves the same bits in both buffers.
+// and leaves the same bits in both buffers. Where the processor has AVX2 both hand over to the
+// versions in spans_avx2.cpp.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
