@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "effects/effects_state.h"
+#include "platform/cpu.h"
 #include "platform/platform.h"
 #include "render3d/render3d.h"
 #include "runtime/runtime.h"
@@ -66,17 +67,22 @@ BENCHMARK(BM_DrawObjectNear)->Arg(0)->Arg(60)->Arg(110)->Arg(170);
 
 // The same two, alternating inside one loop, each timed on its own; the ratio of their fastest
 // runs is steady even when other work on the machine slows single runs down.
+// The second argument 0 takes the portable paths, 1 the default ones.
 void BM_DrawObjectNearVersusBaseline(benchmark::State& state) {
   Prepare();
   PrepareObject(int(state.range(0)));
   ProjectionParams.distance = -500;
   ObjectVisible = 1;
+  const bool defaultPaths = CpuAvx2;
+  if (state.range(1) == 0) CpuAvx2 = false;
   using Clock = std::chrono::steady_clock;
   double fastestBaseline = 1e30, fastestDraw = 1e30;
+  const uint16_t* index = Index;
+  const uint8_t* texture = Texture;
   for (auto _ : state) {
     Clock::time_point t0 = Clock::now();
     uint8_t* frame = FrameBuffer;
-    for (int k = 0; k < ScreenBytes; k++) frame[k] = Texture[Index[k]];
+    for (int k = 0; k < ScreenBytes; k++) frame[k] = texture[index[k]];
     benchmark::ClobberMemory();
     Clock::time_point t1 = Clock::now();
     DrawObject();
@@ -85,11 +91,13 @@ void BM_DrawObjectNearVersusBaseline(benchmark::State& state) {
     fastestBaseline = std::min(fastestBaseline, std::chrono::duration<double, std::micro>(t1 - t0).count());
     fastestDraw = std::min(fastestDraw, std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
+  CpuAvx2 = defaultPaths;
   state.counters["baseline_us"] = fastestBaseline;
   state.counters["draw_us"] = fastestDraw;
   state.counters["ratio"] = fastestDraw / fastestBaseline;
+  state.SetLabel(state.range(1) == 0 ? "portable" : "default paths");
 }
-BENCHMARK(BM_DrawObjectNearVersusBaseline)->Arg(0)->Arg(60)->Arg(110)->Arg(170);
+BENCHMARK(BM_DrawObjectNearVersusBaseline)->ArgsProduct({{0, 60, 110, 170}, {0, 1}});
 
 void BM_RotateAndMorphStep(benchmark::State& state) {
   Prepare();
