@@ -44,9 +44,8 @@ constexpr std::array<std::array<uint8_t, 16>, 256> PackShuffles = [] {
 
 // The pixels of a triangle that passed the depth test, in the order drawn: the bump-table and
 // light-map addresses (row << 8 | column) as one pair, bump in the low half, and the place in
-// the frame. A row adds at most 320;
-// the list is drawn out before it could overflow, and a few entries of room take the
-// eight-word stores at its end.
+// the frame. A row adds at most 320; the list is drawn out before it could overflow, and a few
+// entries of room take the eight-word stores at its end.
 constexpr int ListRoom = 2 * ScreenWidth + Lanes;
 struct PassedPixels {
   alignas(32) uint32_t addresses[ListRoom];
@@ -54,19 +53,14 @@ struct PassedPixels {
 };
 
 // The texels of the list: each light-map address is moved by the two bump offsets, each byte
-// wrapping on its own (the column in the low byte, the row in the high byte).
+// wrapping on its own (the column in the low byte, the row in the high byte): two byte adds, to
+// the low and the high byte register of one word.
 PLONK_TARGET_AVX2 void DrawPassed(PassedPixels& list, int count, uint8_t* frame) {
   const uint8_t* lightMap = LightMap;
   const int8_t* bumpOffsetU = BumpOffsetU;
   const int8_t* bumpOffsetV = BumpOffsetV;
   for (int i = 0; i < count; i++) {
     uint32_t bump = list.addresses[i] & 0xFFFF, light = list.addresses[i] >> 16;
-#ifdef PLAINC
-    uint32_t u = uint8_t(light + uint32_t(bumpOffsetU[bump]));
-    uint32_t v = uint8_t((light >> 8) + uint32_t(bumpOffsetV[bump]));
-    frame[list.place[i]] = lightMap[v << 8 | u];
-    continue;
-#endif
     asm("addb (%[u],%q[b]), %b[l]\n\taddb (%[v],%q[b]), %h[l]"
         : [l] "+Q"(light)
         : [u] "R"(bumpOffsetU), [v] "R"(bumpOffsetV), [b] "R"(bump)
