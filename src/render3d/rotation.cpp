@@ -52,9 +52,21 @@ void StartMorph(const Vertex* source, const Vertex* target) {
   MorphStepsLeft = 255;
 }
 
+// A matrix's floats widened to double once (exactly) for a step's many products: the stores to
+// the vertex floats can then not be taken to change it.
+struct WideMatrix {
+  double m[9];
+};
+
+static WideMatrix Widen(const Matrix3& matrix) {
+  WideMatrix wide;
+  for (int i = 0; i < 9; i++) wide.m[i] = matrix.m[i];
+  return wide;
+}
+
 // v = M v, all three components from the old ones.
-static void Apply(const Matrix3& matrix, float& x, float& y, float& z) {
-  const float* m = matrix.m;
+static void Apply(const WideMatrix& matrix, float& x, float& y, float& z) {
+  const double* m = matrix.m;
   double ox = x, oy = y, oz = z;
   x = float(m[0] * ox + m[1] * oy + m[2] * oz);
   y = float(m[3] * ox + m[4] * oy + m[5] * oz);
@@ -62,18 +74,19 @@ static void Apply(const Matrix3& matrix, float& x, float& y, float& z) {
 }
 
 void RotateStep() {
+  const WideMatrix position = Widen(*PositionMatrix), normal = Widen(*NormalMatrix);
   for (int i = 0; i < ObjectVertices; i++) {
     Vertex& vertex = WorkingObject[i];
-    Apply(*PositionMatrix, vertex.x, vertex.y, vertex.z);
+    Apply(position, vertex.x, vertex.y, vertex.z);
   }
   for (int i = 0; i < ObjectVertices; i++) {
     Vertex& vertex = WorkingObject[i];
-    Apply(*NormalMatrix, vertex.nx, vertex.ny, vertex.nz);
+    Apply(normal, vertex.nx, vertex.ny, vertex.nz);
   }
   // The increments turn with the object, so a running morph moves in the turning frame.
   for (int i = 0; i < ObjectVertices; i++) {
     Vertex& delta = MorphDeltas[i];
-    Apply(*PositionMatrix, delta.x, delta.y, delta.z);
+    Apply(position, delta.x, delta.y, delta.z);
   }
 }
 
