@@ -6,10 +6,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "platform/audio_out.h"
 #include "platform/host.h"
 #include "platform/platform_state.h"
@@ -28,34 +24,10 @@ void ResetHost() {
   ColourTable = Dac{};
 }
 
-// The intro's buffers (about 1.2 MB) come from one zero-filled region aligned to 2 MB and marked
-// for huge pages, so that the per-pixel table lookups of every effect share a few address
-// translations instead of some three hundred. Where there is no such region, from calloc.
-static void OpenArena() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr size_t Huge = size_t(2) << 20, Size = size_t(4) << 20;
-  void* raw = mmap(nullptr, Size + Huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return;
-  uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + Huge - 1) & ~uintptr_t(Huge - 1);
-  Host.arenaNext = reinterpret_cast<uint8_t*>(aligned);
-  Host.arenaLeft = Size;
-  madvise(Host.arenaNext, Size, MADV_HUGEPAGE);  // a hint only: without it, ordinary pages
-#endif
-}
-
 void* Allocate(size_t bytes) {
   constexpr size_t Page = 4096;
   size_t rounded = (bytes + Page - 1) / Page * Page;
-  if (rounded == 0) rounded = Page;
-  if (Host.arenaNext == nullptr) OpenArena();
-  void* block = nullptr;
-  if (rounded <= Host.arenaLeft) {
-    block = Host.arenaNext;
-    Host.arenaNext += rounded;
-    Host.arenaLeft -= rounded;
-  } else {
-    block = std::calloc(rounded, 1);
-  }
+  void* block = std::calloc(rounded ? rounded : Page, 1);
   if (!block) {
     std::fputs("plonkworthy: out of memory at start-up\n", stderr);
     std::exit(1);

@@ -46,10 +46,6 @@ struct HostState {
   uint32_t allocationCount = 0;
   uint64_t allocatedBytes = 0;
   uint32_t allocationSizes[64] = {};
-  // The rest of the region Allocate hands blocks out of (one run of huge pages where the
-  // system has them), written by Allocate.
-  uint8_t* arenaNext = nullptr;
-  size_t arenaLeft = 0;
 };
 extern HostState Host;
 
