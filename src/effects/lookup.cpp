@@ -9,6 +9,7 @@
 #include "effects/effects.h"
 #include "effects/effects_state.h"
 #include "effects/lanes.h"
+#include "effects/sample_row.h"
 #include "platform/cpu.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
@@ -93,29 +94,19 @@ static void RenderLookupMirroredPortable() {
 
 #if PLONK_AVX2_PATHS
 
-// Texels at eight texture indices, one per 32-bit lane, stored to eight pixels (halved when
-// `halve` is 1). The indices go to general registers two at a time: on the processors measured,
-// a vector gather is slower than these byte loads.
-PLONK_TARGET_AVX2 static inline void SampleEight(const uint8_t* texture, __m256i index, uint8_t* pixel,
-                                                 int halve) {
-  const __m128i low = _mm256_castsi256_si128(index), high = _mm256_extracti128_si256(index, 1);
-  const uint64_t pairs[4] = {uint64_t(_mm_cvtsi128_si64(low)), uint64_t(_mm_extract_epi64(low, 1)),
-                             uint64_t(_mm_cvtsi128_si64(high)), uint64_t(_mm_extract_epi64(high, 1))};
-  for (int i = 0; i < 4; i++) {
-    pixel[2 * i] = uint8_t(texture[uint32_t(pairs[i])] >> halve);
-    pixel[2 * i + 1] = uint8_t(texture[pairs[i] >> 32] >> halve);
-  }
-}
-
 PLONK_TARGET_AVX2 static void RenderLookupAvx2() {
   const uint16_t* table = CurrentLookupTable;
   const uint8_t* texture = CurrentTexture;
   uint8_t* frame = FrameBuffer;
-  // Entries widened to 32 bits: adding the offsets byte by byte leaves row * 256 + column.
-  const __m256i offsets = _mm256_set1_epi32(int(uint32_t(ScrollU) | uint32_t(ScrollV) << 8));
-  for (int k = 0; k < ScreenBytes; k += 8) {
-    __m256i entries = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + k)));
-    SampleEight(texture, _mm256_add_epi8(entries, offsets), frame + k, 0);
+  // Added byte by byte to the entries, the scroll offsets give row * 256 + column directly.
+  const __m256i offsets = _mm256_set1_epi16(int16_t(uint16_t(ScrollU | ScrollV << 8)));
+  alignas(32) uint16_t index[ScreenWidth];
+  for (int row = 0; row < ScreenBytes; row += ScreenWidth) {
+    for (int k = 0; k < ScreenWidth; k += 16) {
+      __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + row + k));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index + k), _mm256_add_epi8(entries, offsets));
+    }
+    SampleRow(texture, index, frame + row, false);
   }
 }
 
@@ -123,17 +114,21 @@ PLONK_TARGET_AVX2 static void RenderLookupMirroredAvx2() {
   const uint16_t* table = CurrentLookupTable;
   const uint8_t* texture = CurrentTexture;
   uint8_t* frame = FrameBuffer;
-  // As the portable version: ScrollV turns, ScrollU flows, rows 128..255 fold onto 128..1.
-  const __m256i offsets = _mm256_set1_epi32(int(uint32_t(ScrollV) | uint32_t(ScrollU) << 8));
-  const __m256i rowByte = _mm256_set1_epi32(0xFF00), columnByte = _mm256_set1_epi32(0xFF);
-  const __m256i size = _mm256_set1_epi32(TextureSize << 8);
-  for (int k = 0; k < ScreenBytes; k += 8) {
-    __m256i entries = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + k)));
-    __m256i moved = _mm256_add_epi8(entries, offsets);
-    __m256i row = _mm256_and_si256(moved, rowByte);
-    __m256i mirror = _mm256_and_si256(_mm256_sub_epi32(size, row), rowByte);
-    __m256i index = _mm256_or_si256(_mm256_min_epu32(row, mirror), _mm256_and_si256(moved, columnByte));
-    SampleEight(texture, index, frame + k, 1);
+  // As the portable version: ScrollV turns, ScrollU flows, rows 128..255 fold onto 128..1 (the
+  // row byte r becomes min(r, 256 - r), the high byte of 0 - (r << 8) being 256 - r).
+  const __m256i offsets = _mm256_set1_epi16(int16_t(uint16_t(ScrollV | ScrollU << 8)));
+  const __m256i rowByte = _mm256_set1_epi16(int16_t(0xFF00)), columnByte = _mm256_set1_epi16(0xFF);
+  alignas(32) uint16_t index[ScreenWidth];
+  for (int row = 0; row < ScreenBytes; row += ScreenWidth) {
+    for (int k = 0; k < ScreenWidth; k += 16) {
+      __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + row + k));
+      __m256i moved = _mm256_add_epi8(entries, offsets);
+      __m256i textureRow = _mm256_and_si256(moved, rowByte);
+      __m256i mirror = _mm256_and_si256(_mm256_sub_epi16(_mm256_setzero_si256(), textureRow), rowByte);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index + k),
+                         _mm256_or_si256(_mm256_min_epu16(textureRow, mirror), _mm256_and_si256(moved, columnByte)));
+    }
+    SampleRow(texture, index, frame + row, true);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "effects/effects.h"
 #include "effects/effects_state.h"
 #include "effects/lanes.h"
+#include "effects/sample_row.h"
 #include "platform/cpu.h"
 #include "platform/numbers.h"
 #include "platform/platform.h"
@@ -233,7 +234,6 @@ constexpr int CoarseBlocks = CoarseColumns - 1;  // 40 blocks of 8 points per ro
 // points are worked out from the two coarse rows around it, as step 1 would leave them, for all
 // 41 columns at once; a block of 8 points (one vector) then follows from two of them as in step 2,
 // and is stored to the grid and sampled. The grid and the frame are those of the portable pass.
-// (Little-endian: the texel of pixel c + j is byte j of the word stored at pixel c.)
 PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
   const uint8_t* texture = CurrentTexture;
   // A point's integer bytes, those of v (byte 3) and u (byte 1), picked into a 32-bit lane as
@@ -273,7 +273,7 @@ PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
       WarpPoint* points = WarpGrid + row * WarpGridColumns;
       uint8_t* pixels = FrameBuffer + row * ScreenWidth;
       // The row's points, two blocks at a time, to the grid and as texture indices to a row of
-      // words; then its texels, eight to a store.
+      // words; then its texels.
       alignas(32) uint16_t index[ScreenWidth];
       for (int block = 0; block < CoarseBlocks; block += 2) {
         __m256i indices[2];
@@ -288,11 +288,7 @@ PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
         _mm256_store_si256(reinterpret_cast<__m256i*>(index + block * CoarseStep),
                            _mm256_permute4x64_epi64(_mm256_packus_epi32(indices[0], indices[1]), 0xD8));
       }
-      for (int column = 0; column < ScreenWidth; column += 8) {
-        uint64_t texels = 0;
-        for (int j = 0; j < 8; j++) texels |= uint64_t(texture[index[column + j]]) << (8 * j);
-        std::memcpy(pixels + column, &texels, sizeof texels);
-      }
+      SampleRow(texture, index, pixels, false);
       std::memcpy(points + ScreenWidth, &across[CoarseBlocks], sizeof(WarpPoint));
     }
   }
