@@ -10,6 +10,16 @@ static void Warn(const mxm::ConversionLog& log) {
   for (const std::string& loss : log.losses) std::fprintf(stderr, "mxm: warning: %s\n", loss.c_str());
 }
 
+// A refused conversion: the reason, and how many items stood in the way.
+static int ComplainRefused(const char* in, const std::string& error, const mxm::ConversionLog& log,
+                           bool lossy) {
+  Complain(std::string(in) + ": " + error);
+  if (!log.losses.empty() && !lossy)
+    std::fprintf(stderr, "mxm: %zu item(s) cannot be carried over; --lossy drops them\n",
+                 log.losses.size());
+  return 1;
+}
+
 int RunImport(const ToolOptions& options) {
   std::vector<uint8_t> xm, image;
   std::string error;
@@ -19,11 +29,7 @@ int RunImport(const ToolOptions& options) {
   if (!mxm::IsXmData(xm)) return Complain(std::string(in) + ": not an XM module"), 1;
   mxm::ConversionLog log;
   if (!mxm::ImportXm(xm.data(), xm.size(), options.lossy, image, log, error)) {
-    Complain(std::string(in) + ": " + error);
-    if (!log.losses.empty() && !options.lossy)
-      std::fprintf(stderr, "mxm: %zu item(s) cannot be carried over; --lossy drops them\n",
-                   log.losses.size());
-    return 1;
+    return ComplainRefused(in, error, log, options.lossy);
   }
   Warn(log);
   ModuleProblem problem;
@@ -51,11 +57,7 @@ int RunExport(const ToolOptions& options) {
   }
   mxm::ConversionLog log;
   if (!mxm::ExportXm(image.data(), image.size(), options.lossy, xm, log, error)) {
-    Complain(std::string(in) + ": " + error);
-    if (!log.losses.empty() && !options.lossy)
-      std::fprintf(stderr, "mxm: %zu item(s) cannot be carried over; --lossy drops them\n",
-                   log.losses.size());
-    return 1;
+    return ComplainRefused(in, error, log, options.lossy);
   }
   Warn(log);
   if (!mxm::WriteFileAtomically(out, xm.data(), xm.size(), error)) return Complain(error), 1;

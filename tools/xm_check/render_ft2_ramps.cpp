@@ -4,6 +4,7 @@
 // or panning glides over the whole tick to the next one.
 #include <memory>
 
+#include "music/private_player.h"
 #include "music/audio_render.h"
 #include "music/card.h"
 #include "music/card_state.h"
@@ -29,15 +30,9 @@ void Glide(CardVoice& v, uint32_t frames) {
 
 bool RenderWithFt2Ramps(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames,
                         Stereo& stereo, std::string& error) {
-  ModuleProblem problem;
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
-    error = problem.reason;
-    return false;
-  }
-  std::vector<uint8_t> copy = image;  // MusicLoad decodes the samples in place
-  std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
   CardReset();
-  MusicLoad(reinterpret_cast<uint8_t*>(area.get()), 65536, copy.data(), uint32_t(copy.size()), 0x240);
+  PrivatePlayer player;
+  if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(0);
   const int64_t start = PlayerNextTickTime();
   const uint32_t quick = rate / 200;  // 5 ms

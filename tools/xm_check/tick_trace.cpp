@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "music/private_player.h"
 #include "music/card.h"
 #include "music/card_state.h"
 #include "music/music.h"
@@ -50,15 +51,9 @@ std::string Text(const char* format, double a, double b = 0, double c = 0, doubl
 bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t untilTime,
                 std::vector<TickVoices>& trace, std::string& error) {
   trace.clear();
-  ModuleProblem problem;
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
-    error = problem.reason;
-    return false;
-  }
-  std::vector<uint8_t> copy = image;  // MusicLoad decodes the samples in place
-  std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
   CardReset();
-  MusicLoad(reinterpret_cast<uint8_t*>(area.get()), 65536, copy.data(), uint32_t(copy.size()), 0x240);
+  PrivatePlayer player;
+  if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(startOrder);
   const int64_t start = PlayerNextTickTime();
   std::map<uint32_t, uint64_t> fingerprints;  // by start address
