@@ -1,14 +1,13 @@
 // ReadWholeFile, LoadModuleFile and WriteFileAtomically for module files.
 #include "music/module_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "music/mxm_validate.h"
 #include "music/xm_reader.h"
+#include "platform/output_file.h"
 
 std::vector<uint8_t> ModuleFileImage;
 
@@ -75,20 +74,13 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
 }
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size, std::string& error) {
-  std::string temporary = std::string(path) + ".tmp-" + std::to_string(getpid());
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(data, 1, size, file) == size;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path) != 0) ok = false;
-  if (!ok) {
-    error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-  }
-  return ok;
+  OutputFile file;
+  if (OpenOutputFile(file, path, OutputStdout::Refused) && WriteOutputFile(file, data, size) &&
+      CommitOutputFile(file))
+    return true;
+  error = file.reason;
+  AbandonOutputFile(file);
+  return false;
 }
 
 }  // namespace mxm

@@ -23,7 +23,8 @@ bool IsXmData(const std::vector<uint8_t>& data);
 // ValidateModule. The error is one line naming the file.
 bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog& log,
                     std::string& error);
-// Writes to PATH.tmp-PID and renames it to PATH, so a failure never leaves a partial file.
+// Writes a whole output file through OutputFile: under a temporary name renamed onto PATH when
+// complete (straight to a device or FIFO), so a failure never leaves a partial file.
 bool WriteFileAtomically(const char* path, const void* data, size_t size, std::string& error);
 
 }  // namespace mxm

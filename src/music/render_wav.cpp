@@ -11,8 +11,8 @@
 #include "music/private_player.h"
 #include "music/player.h"
 
-bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
-                  std::vector<int16_t>& stereo, std::string& error) {
+bool RenderModuleBlocks(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames,
+                        int startOrder, RenderSink sink, void* context, std::string& error) {
   CardReset();
   PrivatePlayer player;
   if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
@@ -29,11 +29,12 @@ bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t fra
     int64_t left = leadIn - AudioRender.renderedFrames;
     RenderAudio(skip.data(), uint32_t(left < 2048 ? left : 2048));
   }
-  stereo.assign(2 * frames, 0);
-  uint64_t done = 0;
-  while (done < frames) {
-    uint64_t count = frames - done < 65536 ? frames - done : 65536;
-    RenderAudio(stereo.data() + 2 * done, uint32_t(count));
+  std::vector<int16_t> block(2 * size_t(frames < RenderBlockFrames ? frames : RenderBlockFrames));
+  bool stopped = false;
+  for (uint64_t done = 0; done < frames && !stopped;) {
+    uint32_t count = uint32_t(frames - done < RenderBlockFrames ? frames - done : RenderBlockFrames);
+    RenderAudio(block.data(), count);
+    stopped = !sink(block.data(), count, context);
     done += count;
   }
   Player->playing = 0;
@@ -41,32 +42,55 @@ bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t fra
   AudioRender = AudioRenderState{};
   CardReset();
   Player = nullptr;
-  return true;
+  if (stopped) error.clear();
+  return !stopped;
+}
+
+bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
+                  std::vector<int16_t>& stereo, std::string& error) {
+  stereo.clear();
+  stereo.reserve(2 * frames);
+  auto append = [](const int16_t* values, uint32_t count, void* into) {
+    auto& out = *static_cast<std::vector<int16_t>*>(into);
+    out.insert(out.end(), values, values + 2 * size_t(count));
+    return true;
+  };
+  return RenderModuleBlocks(image, rate, frames, startOrder, append, &stereo, error);
+}
+
+static void Put16(uint8_t* at, uint32_t v) {
+  at[0] = uint8_t(v);
+  at[1] = uint8_t(v >> 8);
+}
+
+static void Put32(uint8_t* at, uint32_t v) {
+  Put16(at, v & 0xFFFF);
+  Put16(at + 2, v >> 16);
+}
+
+void WavHeader(uint8_t header[WavHeaderBytes], uint32_t rate, uint64_t frames) {
+  uint32_t dataBytes = uint32_t(frames * 4);
+  std::memcpy(header, "RIFF", 4);
+  Put32(header + 4, 36 + dataBytes);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  Put32(header + 16, 16);
+  Put16(header + 20, 1);
+  Put16(header + 22, 2);
+  Put32(header + 24, rate);
+  Put32(header + 28, rate * 4);
+  Put16(header + 32, 4);
+  Put16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  Put32(header + 40, dataBytes);
+}
+
+void WavSampleBytes(const int16_t* stereo, uint32_t frames, uint8_t* bytes) {
+  for (size_t i = 0; i < 2 * size_t(frames); i++) Put16(bytes + 2 * i, uint16_t(stereo[i]));
 }
 
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& stereo, uint32_t rate) {
-  uint32_t dataBytes = uint32_t(stereo.size() * 2);
-  std::vector<uint8_t> out(44 + size_t(dataBytes));
-  auto put16 = [&](size_t at, uint32_t v) {
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  std::memcpy(&out[0], "RIFF", 4);
-  put32(4, 36 + dataBytes);
-  std::memcpy(&out[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 2);
-  put32(24, rate);
-  put32(28, rate * 4);
-  put16(32, 4);
-  put16(34, 16);
-  std::memcpy(&out[36], "data", 4);
-  put32(40, dataBytes);
-  for (size_t i = 0; i < stereo.size(); i++) put16(44 + 2 * i, uint16_t(stereo[i]));
+  std::vector<uint8_t> out(WavHeaderBytes + 2 * stereo.size());
+  WavHeader(out.data(), rate, stereo.size() / 2);
+  WavSampleBytes(stereo.data(), uint32_t(stereo.size() / 2), out.data() + WavHeaderBytes);
   return out;
 }
