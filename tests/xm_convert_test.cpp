@@ -257,13 +257,6 @@ TEST(XmWriter, RefusesWhatXmCannotHold) {
        "past the count"},
       {"odd relative pitch", [](mxm::ModuleModel& m) { m.instruments[0].samples[0].relativePitch = 3; }, "odd"},
       {"ignored effect code", [](mxm::ModuleModel& m) { m.patterns[0].events[0].effect = 0x40; }, "ignored"},
-      {"E parameter over 15",
-       [](mxm::ModuleModel& m) {
-         m.patterns[0].events[0].effect = mxm::ExtendedEffectBase + 0xC;
-         m.patterns[0].events[0].parameter = 0x21;
-       },
-       "low digit"},
-      {"vibrato waveform 4", [](mxm::ModuleModel& m) { m.instruments[1].vibratoWaveform = 4; }, "waveform"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> builtin = BuiltinImage(), image, xm;
@@ -278,6 +271,39 @@ TEST(XmWriter, RefusesWhatXmCannotHold) {
     log = {};
     EXPECT_TRUE(mxm::ExportXm(image.data(), image.size(), true, xm, log, error)) << c.what << ": " << error;
     EXPECT_FALSE(log.losses.empty()) << c.what;
+  }
+}
+
+// Tables that break a rule of MXM make no image at all (so no XM either): the writer checks what
+// it wrote as the player would.
+TEST(MxmWriter, RefusesTablesNoValidImageHolds) {
+  struct Case {
+    const char* what;
+    void (*edit)(mxm::ModuleModel&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"E parameter over 15",
+       [](mxm::ModuleModel& m) {
+         m.patterns[0].events[0].fields |= mxm::EventEffect;
+         m.patterns[0].events[0].effect = mxm::ExtendedEffectBase + 0xC;
+         m.patterns[0].events[0].parameter = 0x21;
+       },
+       "effect EC with parameter 33 above 15"},
+      {"vibrato waveform 4", [](mxm::ModuleModel& m) { m.instruments[1].vibratoWaveform = 4; },
+       "instrument 2: auto-vibrato waveform 4"},
+      {"order past the patterns", [](mxm::ModuleModel& m) { m.orders[3] = uint8_t(m.patterns.size()); },
+       "order 3 names pattern 23, past the pattern count 23"},
+      {"speed 0", [](mxm::ModuleModel& m) { m.speed = 0; }, "speed is 0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> builtin = BuiltinImage(), image;
+    mxm::ModuleModel m;
+    std::string error;
+    ASSERT_TRUE(mxm::ReadMxm(builtin.data(), builtin.size(), m, error)) << error;
+    c.edit(m);
+    EXPECT_FALSE(mxm::WriteMxm(m, image, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
 }
 

@@ -106,7 +106,9 @@ uint32_t InstrumentRecord(uint8_t number) {
 uint32_t SampleValues(const uint8_t* sample) {
   uint32_t start = mxm::Read24(sample + mxm::SmpStart), end = mxm::Read24(sample + mxm::SmpEnd);
   uint32_t width = sample[mxm::SmpMode] & mxm::ModeSixteenBit ? 2 : 1;
-  if (end < start) return 0;  // an empty sample: its end just before its start
+  // An empty sample: its end just before its start (as 24-bit positions: one at 0 ends at
+  // 0xFFFFFF or 0xFFFFFE).
+  if (((end + width) & 0xFFFFFF) == start || end < start) return 0;
   return (end - start) / width + 1;
 }
 

@@ -19,6 +19,7 @@ struct Envelope {
   uint8_t loopEnd = EnvNone;
   uint16_t ticks[EnvelopePoints] = {};
   uint16_t value[EnvelopePoints] = {};
+  friend bool operator==(const Envelope&, const Envelope&) = default;
 };
 
 struct SampleModel {
@@ -31,6 +32,7 @@ struct SampleModel {
   uint8_t panning = 128;
   int16_t relativePitch = 0;    // 1/256 semitone
   std::vector<int16_t> values;  // decoded values, -128..127 for 8-bit samples
+  friend bool operator==(const SampleModel&, const SampleModel&) = default;
 };
 
 struct InstrumentModel {
@@ -39,6 +41,7 @@ struct InstrumentModel {
   uint8_t vibratoWaveform = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
   Envelope volumeEnvelope, panningEnvelope;
   std::vector<SampleModel> samples;
+  friend bool operator==(const InstrumentModel&, const InstrumentModel&) = default;
 };
 
 // One channel event; `fields` holds the header bits EventNoteInstrument, EventVolume and
@@ -48,11 +51,13 @@ struct EventModel {
   uint8_t channel = 0;
   uint8_t fields = 0;
   uint8_t note = 0, instrument = 0, volume = 0, effect = 0, parameter = 0;
+  friend bool operator==(const EventModel&, const EventModel&) = default;
 };
 
 struct PatternModel {
   uint32_t rows = 64;
   std::vector<EventModel> events;  // by row, then by channel, strictly increasing
+  friend bool operator==(const PatternModel&, const PatternModel&) = default;
 };
 
 struct ModuleModel {
@@ -68,6 +73,7 @@ struct ModuleModel {
   ModuleModel() {
     for (uint8_t& pan : channelPanning) pan = 128;
   }
+  friend bool operator==(const ModuleModel&, const ModuleModel&) = default;
 };
 
 // What a conversion between XM and MXM could not carry over exactly (losses: refused unless

@@ -25,6 +25,11 @@ struct Checker {
   // The sample data block, [dataStart, dataEnd).
   uint64_t dataStart, dataEnd;
   uint32_t channelCount;
+  // What the walked patterns and instrument records cover, [start, end); end 0 where unknown.
+  uint64_t patternStart[MaxPatterns], patternEnd[MaxPatterns];
+  uint64_t instrumentStart[MaxInstruments], instrumentEnd[MaxInstruments];
+  // Per part of the sample data (8-bit, 16-bit): where the next sample may begin.
+  uint64_t sampleFree[2];
 
   bool Done() const { return firstOnly && found > 0; }
 
@@ -90,13 +95,21 @@ bool CheckSampleBlock(Checker& c) {
   return true;
 }
 
-void CheckPattern(Checker& c, int pattern, int order) {
-  uint64_t at = Read32(c.image + PatternOffsets + 4 * pattern);
+// Walks a pattern's rows; on success notes the bytes it covers.
+void CheckPattern(Checker& c, int pattern) {
+  uint64_t start = Read32(c.image + PatternOffsets + 4 * pattern), at = start;
   if (!c.Inside(at, 4)) {
-    c.Report(PatternOffsets + 4 * pattern, "pattern %d (order %d) at 0x%llX lies %s", pattern,
-             order, (unsigned long long)at, c.Where(at, 4));
+    c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies %s", pattern,
+             (unsigned long long)at, c.Where(at, 4));
     return;
   }
+  // Patterns never share bytes: that would make every reader hold the same rows twice.
+  for (int other = 0; other < MaxPatterns; other++)
+    if (c.patternEnd[other] && at >= c.patternStart[other] && at < c.patternEnd[other]) {
+      c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies inside pattern %d", pattern,
+               (unsigned long long)at, other);
+      return;
+    }
   uint32_t rows = Read32(c.image + at);
   if (rows == 0) {
     c.Report(at, "pattern %d has no rows", pattern);
@@ -156,21 +169,34 @@ void CheckPattern(Checker& c, int pattern, int order) {
       }
     }
   }
+  c.patternStart[pattern] = start;
+  c.patternEnd[pattern] = at;
 }
 
+// Every pattern below the pattern count is walked, whether an order plays it or not, so that
+// what is valid can also be read and written back whole; the orders name only those patterns.
 void CheckPatterns(Checker& c) {
   uint32_t orders = Read32(c.image + OrderCount);
-  bool checked[MaxPatterns] = {};
+  uint32_t patterns = Read32(c.image + PatternCount);
   for (uint32_t order = 0; order < orders && !c.Done(); order++) {
     uint8_t pattern = c.image[OrderTable + order];
+    if (pattern >= patterns)
+      c.Report(OrderTable + order, "order %u names pattern %u, past the pattern count %u", order,
+               pattern, patterns);
+  }
+  for (uint32_t pattern = 0; pattern < patterns && !c.Done(); pattern++) {
     if (Read32(c.image + PatternOffsets + 4 * pattern) == 0) {
-      c.Report(OrderTable + order, "order %u names pattern %u, which is missing", order, pattern);
+      c.Report(PatternOffsets + 4 * pattern, "pattern %u, below the pattern count %u, is missing",
+               pattern, patterns);
       continue;
     }
-    if (checked[pattern]) continue;
-    checked[pattern] = true;
-    CheckPattern(c, pattern, int(order));
+    CheckPattern(c, int(pattern));
   }
+  for (uint32_t a = 0; a < patterns && !c.Done(); a++)
+    for (uint32_t b = a + 1; b < patterns && c.patternEnd[a] && !c.Done(); b++)
+      if (c.patternEnd[b] && c.patternStart[b] < c.patternEnd[a] &&
+          c.patternStart[a] < c.patternEnd[b])
+        c.Report(PatternOffsets + 4 * b, "patterns %u and %u share bytes", a, b);
 }
 
 void CheckEnvelope(Checker& c, uint64_t at, int instrument, const char* name) {
@@ -222,6 +248,7 @@ void CheckSample(Checker& c, uint64_t at, int instrument, uint32_t sample) {
   if (((uint64_t(end) + valueBytes) & 0xFFFFFF) == start && start >= partStart &&
       start <= partEnd)
     return;  // an empty sample (its end just before its start): it plays nothing
+  uint64_t& free = c.sampleFree[sixteen ? 1 : 0];
   auto aligned = [&](uint32_t position) { return (position - partStart) % valueBytes == 0; };
   if (start > end || start < partStart || uint64_t(end) + valueBytes > partEnd || !aligned(start) ||
       !aligned(end)) {
@@ -231,6 +258,13 @@ void CheckSample(Checker& c, uint64_t at, int instrument, uint32_t sample) {
              (unsigned long long)partEnd);
     return;
   }
+  // The samples of a part follow the order of their records, each after the one before (back
+  // to back as written, or with gaps), so no two share values.
+  if (start < free)
+    c.Report(at + SmpStart, "instrument %d sample %u: values 0x%X..0x%X begin before 0x%llX, where "
+             "the sample before it in the %s part ends", instrument, sample, start, end,
+             (unsigned long long)free, sixteen ? "16-bit" : "8-bit");
+  free = uint64_t(end) + valueBytes;
   if ((mode & ModeLooped) && (loopStart < start || loopStart > end || !aligned(loopStart)))
     c.Report(at + SmpLoopStart, "instrument %d sample %u: loop start 0x%X outside the sample "
              "0x%X..0x%X", instrument, sample, loopStart, start, end);
@@ -239,6 +273,9 @@ void CheckSample(Checker& c, uint64_t at, int instrument, uint32_t sample) {
 void CheckInstruments(Checker& c) {
   uint32_t count = Read32(c.image + InstrumentCount);
   if (count > uint32_t(MaxInstruments)) return;
+  c.sampleFree[0] = 0;
+  c.sampleFree[1] = Read32(c.image + SampleBytes8);
+  // First where each record with its sample records lies: no two may share bytes.
   for (uint32_t instrument = 1; instrument <= count && !c.Done(); instrument++) {
     uint64_t slot = InstrumentOffsets + 4 * (instrument - 1);
     uint64_t at = Read32(c.image + slot);
@@ -258,6 +295,21 @@ void CheckInstruments(Checker& c) {
                (unsigned long long)samples, c.Where(at, length));
       continue;
     }
+    bool alone = true;
+    for (uint32_t other = 1; other < instrument && alone; other++)
+      if (c.instrumentEnd[other - 1] && at < c.instrumentEnd[other - 1] &&
+          c.instrumentStart[other - 1] < at + length) {
+        c.Report(slot, "instrument %u's records share bytes with instrument %u's", instrument, other);
+        alone = false;
+      }
+    if (!alone) continue;
+    c.instrumentStart[instrument - 1] = at;
+    c.instrumentEnd[instrument - 1] = at + length;
+  }
+  for (uint32_t instrument = 1; instrument <= count && !c.Done(); instrument++) {
+    if (!c.instrumentEnd[instrument - 1]) continue;
+    uint64_t at = c.instrumentStart[instrument - 1];
+    uint64_t samples = Read32(c.image + at + InsSampleCount);
     uint8_t waveform = c.image[at + InsVibratoWaveform];
     if (waveform > 3)
       c.Report(at + InsVibratoWaveform, "instrument %u: auto-vibrato waveform %u (0..3)", instrument,
@@ -271,7 +323,12 @@ void CheckInstruments(Checker& c) {
 
 int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int capacity,
           bool firstOnly) {
-  Checker c{image, bytes, problems, capacity, 0, firstOnly, 0, 0, 0};
+  Checker c{};
+  c.image = image;
+  c.bytes = bytes;
+  c.problems = problems;
+  c.capacity = capacity;
+  c.firstOnly = firstOnly;
   if (bytes < 4 || std::memcmp(image, "MXM", 4) != 0) {
     c.Report(0, "not an MXM module: it does not begin with \"MXM\" and a zero byte");
     return c.found;
@@ -288,6 +345,11 @@ int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int cap
   uint32_t orders = Read32(image + OrderCount);
   if (orders == 0 || orders > uint32_t(MaxOrders)) {
     c.Report(OrderCount, "order count %u, it must be 1..%d", orders, MaxOrders);
+    return c.found;
+  }
+  uint32_t patterns = Read32(image + PatternCount);
+  if (patterns > uint32_t(MaxPatterns)) {
+    c.Report(PatternCount, "%u patterns, at most %d", patterns, MaxPatterns);
     return c.found;
   }
   CheckHeaderFields(c);

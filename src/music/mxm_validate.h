@@ -1,6 +1,8 @@
 // Checking an MXM image against the format's rules before anything in it is used: every offset,
 // count and position is tested against the image's size, and the packed rows of every pattern
-// the order table names are walked. Used by MusicLoad and by the tools.
+// below the pattern count are walked. Patterns, instrument records and samples share no bytes.
+// The one definition of a valid image: MusicLoad plays it, ReadMxm reads it and WriteMxm writes
+// only such images.
 #pragma once
 #include <cstdint>
 

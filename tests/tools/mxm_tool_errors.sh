@@ -102,11 +102,11 @@ litter
 
 # A FIFO gets the bytes as they are rendered; a reader that goes away is a write error.
 mkfifo "$work/fifo"
-cat "$work/fifo" >"$work/fifo.out" &
+timeout 60 cat "$work/fifo" >"$work/fifo.out" &
 "$mxm" render "$work/good.mxm" "$work/fifo" --seconds 1 || fail "render into a FIFO"
 wait
 cmp -s "$work/fifo.out" "$work/one.wav" || fail "the FIFO's bytes differ from the file's"
-head -c 100 "$work/fifo" >/dev/null &
+timeout 60 head -c 100 "$work/fifo" >/dev/null &
 "$mxm" render "$work/good.mxm" "$work/fifo" --seconds 60 2>"$work/stderr"
 status=$?
 wait
