@@ -11,7 +11,7 @@ target_link_options(plonkworthy PRIVATE ${PLONK_WEB_MEMORY} -sENVIRONMENT=node -
 set_property(TARGET plonkworthy APPEND PROPERTY LINK_DEPENDS ${PLONK_WEB_DIR}/node_stdio.js)
 
 # The page: no main; the page's script calls the Web* entry points.
-add_executable(plonkworthy_page ${CMAKE_SOURCE_DIR}/src/platform/host_web_page.cpp)
+add_executable(plonkworthy_page ${CMAKE_SOURCE_DIR}/src/runtime/main_web.cpp)
 target_link_libraries(plonkworthy_page PRIVATE plonk_core)
 target_compile_options(plonkworthy_page PRIVATE ${PLONK_WARN_FLAGS})
 set_target_properties(plonkworthy_page PROPERTIES OUTPUT_NAME plonkworthy SUFFIX .js
