@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "module/mxm_model.h"
+#include "module/render_wav.h"
+#include "module/xm_reader.h"
 #include "music/card.h"
 #include "music/music.h"
-#include "music/mxm_model.h"
 #include "music/mxm_validate.h"
 #include "music/player.h"
-#include "music/render_wav.h"
-#include "music/xm_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

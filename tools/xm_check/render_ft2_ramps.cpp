@@ -4,7 +4,7 @@
 // or panning glides over the whole tick to the next one.
 #include <memory>
 
-#include "music/private_player.h"
+#include "module/private_player.h"
 #include "music/audio_render.h"
 #include "music/card.h"
 #include "music/card_state.h"

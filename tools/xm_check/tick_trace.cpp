@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "music/private_player.h"
+#include "module/private_player.h"
 #include "music/card.h"
 #include "music/card_state.h"
 #include "music/music.h"

@@ -1,5 +1,5 @@
 // LoadPrivatePlayer: the module checked, copied and loaded into a work area of its own.
-#include "music/private_player.h"
+#include "module/private_player.h"
 
 #include "music/music.h"
 #include "music/mxm_validate.h"

@@ -1,14 +1,14 @@
 // RenderModule and WavBytes: a module's sound on its own, frame for frame as the show's sound
 // track renders it.
-#include "music/render_wav.h"
+#include "module/render_wav.h"
 
 #include <cstring>
 #include <memory>
 
+#include "module/private_player.h"
 #include "music/audio_render.h"
 #include "music/card.h"
 #include "music/music.h"
-#include "music/private_player.h"
 #include "music/player.h"
 
 bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,

@@ -1,13 +1,13 @@
 // MeasureSong: the player's sequencer run tick by tick without a card, watching for the row
 // start whose whole sequencing state was seen before.
-#include "music/song_timing.h"
+#include "module/song_timing.h"
 
 #include <memory>
 #include <set>
 #include <utility>
 
+#include "module/private_player.h"
 #include "music/music.h"
-#include "music/private_player.h"
 #include "music/player.h"
 
 bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming& timing,
