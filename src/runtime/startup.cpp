@@ -6,8 +6,8 @@
 
 #include "data/music_module.h"
 #include "effects/effects.h"
-#include "music/module_file.h"
-#include "music/song_timing.h"
+#include "module/module_file.h"
+#include "module/song_timing.h"
 #include "music/music.h"
 #include "music/mxm_format.h"
 #include "palette/palette.h"

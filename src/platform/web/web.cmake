@@ -27,6 +27,7 @@ endforeach()
 # size_t is 32 bits wide in WebAssembly: sizes computed in 64 bits and used as sizes would warn
 # here only, where the desktop build that the code is written and checked with cannot see it.
 target_compile_options(plonk_core PRIVATE -Wno-shorten-64-to-32)
+target_compile_options(plonk_module PRIVATE -Wno-shorten-64-to-32)
 
 # What the web build's C++ library lacks (cxx_compat.h), given to every file.
 target_compile_options(plonk_core PUBLIC "SHELL:-include ${PLONK_WEB_DIR}/cxx_compat.h")

@@ -1,25 +1,23 @@
 // RenderModule and WavBytes: a module's sound on its own, frame for frame as the show's sound
 // track renders it.
-#include "music/render_wav.h"
+#include "module/render_wav.h"
 
 #include <cstring>
 #include <memory>
 
+#include "module/private_player.h"
 #include "music/audio_render.h"
 #include "music/card.h"
 #include "music/music.h"
-#include "music/private_player.h"
 #include "music/player.h"
 
 bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
                   std::vector<int16_t>& stereo, std::string& error) {
-  CardReset();
   PrivatePlayer player;
   if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(startOrder);
   Player->playing = 1;
   PlayerAttachRenderer(true);
-  AudioRender = AudioRenderState{};
   AudioRender.output = AudioOutputKind::Track;
   AudioRender.rate = rate;
   // Render and drop the lead-in up to the frame of tick 0.
@@ -36,12 +34,7 @@ bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t fra
     RenderAudio(stereo.data() + 2 * done, uint32_t(count));
     done += count;
   }
-  Player->playing = 0;
-  PlayerAttachRenderer(false);
-  AudioRender = AudioRenderState{};
-  CardReset();
-  Player = nullptr;
-  return true;
+  return true;  // the player's scope puts back the player, the card and the renderer
 }
 
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& stereo, uint32_t rate) {
