@@ -90,7 +90,6 @@ void ReportProgress(bool last) {
   double speed = elapsed > 0 ? double(O.videoFrames) / Host.options.fps / elapsed : 0;
   int64_t expected = ExpectedVideoFrames();
   int64_t done = O.videoFrames;
-  if (last) expected = done;
   if (done > expected) done = expected;  // a song longer than measured
   char left[32] = "?";
   if (speed > 0) FormatTime(double(expected - done) / Host.options.fps / speed, left, sizeof left);

@@ -77,13 +77,17 @@ bool CreateTemporary(OutputFile& file, const char* path) {
   for (int attempt = 0; attempt < 100; attempt++) {
     std::snprintf(file.temporary, sizeof file.temporary, "%s.tmp-%ld-%u", path, long(getpid()),
                   TemporaryCounter++);
+    // Listed before it exists, so that a signal at any moment finds it.
+    file.slot = RegisterTemporary(file.temporary);
     int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      file.slot = RegisterTemporary(file.temporary);
       file.fd = fd;
       file.seekable = true;
       return true;
     }
+    int error = errno;
+    ReleaseTemporary(file);
+    errno = error;
     if (errno != EEXIST) {
       SetReason(file, "cannot write", errno);
       file.temporary[0] = 0;

@@ -168,9 +168,9 @@ void AppendAudio(const uint8_t* bytes, size_t size) {
   if (E.logFd >= 0) dup2(E.logFd, 2);
   dup2(video, 3);
   dup2(audio, 4);
-  // Signals we ignore would stay ignored across exec; ffmpeg gets the usual ones.
+  // An ignored SIGPIPE would stay ignored across exec; ffmpeg gets the usual one. SIGXFSZ stays
+  // ignored, so a file-size limit is an error ffmpeg reports, like a full disk.
   signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
   execve(ffmpeg, argv, environ);
   _exit(127);
 }
