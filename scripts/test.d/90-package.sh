@@ -92,13 +92,13 @@ if [ -f build-web/page/index.html ]; then
     fail "build-web/page/ was built but the package has no usr/share/plonkworthy/web"
 fi
 
-# lintian: no errors; the warnings are listed.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+# lintian: no errors; the warnings and the overridden tags with their reasons are listed.
+lintian --tag-display-limit 0 --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
 grep -v '^running with root privileges' "$work/lintian.txt" | sed 's/^/     lintian: /' || true
 if grep -q '^E: ' "$work/lintian.txt"; then
   fail "lintian reports errors"
 else
-  ok "lintian: no errors, $(grep -c '^W: ' "$work/lintian.txt" || true) warnings"
+  ok "lintian: no errors, $(grep -c '^W: ' "$work/lintian.txt" || true) warnings, $(grep -c '^O: ' "$work/lintian.txt" || true) overridden (packaging/lintian-overrides says why)"
 fi
 
 # apt-get install and remove: only as root, only when the package is not installed yet and
