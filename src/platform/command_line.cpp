@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/platform_state.h"
+#include "plonk_version.h"
 
 static const char UsageText[] =
     "Usage: plonkworthy [options]\n"
@@ -88,7 +89,7 @@ void ParseCommandLine(int argc, char** argv) {
       std::fputs(UsageText, stdout);
       std::exit(0);
     } else if (!std::strcmp(arg, "--version")) {
-      std::puts("plonkworthy 1.0");
+      std::puts("plonkworthy " PLONK_VERSION);
       std::exit(0);
     } else if (!std::strcmp(arg, "--headless")) {
       headless = true;
