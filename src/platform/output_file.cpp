@@ -20,10 +20,11 @@ char TemporaryPaths[TemporarySlots][OutputPathBytes + 64];
 volatile sig_atomic_t TemporaryInUse[TemporarySlots];
 volatile sig_atomic_t ChildToKill = 0;
 unsigned TemporaryCounter = 0;
+char SignalMessage[256];
 
-void SetReason(OutputFile& file, const char* what, int error) {
-  std::snprintf(file.reason, sizeof file.reason, "%s %s: %s", what, file.target[0] ? file.target : "''",
-                std::strerror(error));
+void SetReason(OutputFile& file, const char* verb, int error) {
+  std::snprintf(file.reason, sizeof file.reason, "%s %s%s%s: %s", verb, file.what, *file.what ? " " : "",
+                file.target[0] ? file.target : "''", std::strerror(error));
 }
 
 int RegisterTemporary(const char* path) {
@@ -76,13 +77,17 @@ bool CreateTemporary(OutputFile& file, const char* path) {
   for (int attempt = 0; attempt < 100; attempt++) {
     std::snprintf(file.temporary, sizeof file.temporary, "%s.tmp-%ld-%u", path, long(getpid()),
                   TemporaryCounter++);
+    // Listed before it exists, so that a signal at any moment finds it.
+    file.slot = RegisterTemporary(file.temporary);
     int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      file.slot = RegisterTemporary(file.temporary);
       file.fd = fd;
       file.seekable = true;
       return true;
     }
+    int error = errno;
+    ReleaseTemporary(file);
+    errno = error;
     if (errno != EEXIST) {
       SetReason(file, "cannot write", errno);
       file.temporary[0] = 0;
@@ -96,14 +101,19 @@ bool CreateTemporary(OutputFile& file, const char* path) {
 
 extern "C" void OnOutputSignal(int signalNumber) {
   RemoveOutputTemporaries();
+  if (SignalMessage[0]) {
+    ssize_t ignored = write(2, SignalMessage, std::strlen(SignalMessage));
+    (void)ignored;
+  }
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
 }  // namespace
 
-bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse) {
+bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, const char* what) {
   file = OutputFile{};
+  file.what = what ? what : "";
   std::snprintf(file.target, sizeof file.target, "%s", path ? path : "");
   if (!path || !*path) {
     SetReason(file, "cannot write", ENOENT);
@@ -115,7 +125,8 @@ bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse) 
   }
   if (!std::strcmp(path, "-")) {
     if (stdoutUse == OutputStdout::Refused) {
-      std::snprintf(file.reason, sizeof file.reason, "cannot write '-': this output needs a file");
+      std::snprintf(file.reason, sizeof file.reason, "cannot write %s%s'-': it needs a file", file.what,
+                    *file.what ? " " : "");
       return false;
     }
     std::snprintf(file.target, sizeof file.target, "standard output");
@@ -147,8 +158,8 @@ bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse) 
   return FolderTakesFiles(file, path) && CreateTemporary(file, path);
 }
 
-bool ReserveOutputTemporary(OutputFile& file, const char* path) {
-  if (!OpenOutputFile(file, path, OutputStdout::Refused)) return false;
+bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what) {
+  if (!OpenOutputFile(file, path, OutputStdout::Refused, what)) return false;
   if (file.straight) return true;
   close(file.fd);
   file.fd = -1;
@@ -211,6 +222,26 @@ void AbandonOutputFile(OutputFile& file) {
   if (file.temporary[0]) unlink(file.temporary);
   ReleaseTemporary(file);
   file.temporary[0] = 0;
+}
+
+void SetOutputSignalMessage(const char* line) {
+  SignalMessage[0] = 0;
+  if (line) std::snprintf(SignalMessage, sizeof SignalMessage, "%s", line);
+}
+
+bool PrepareOutputDirectory(const char* path) {
+  if (!path || !*path) return false;
+  size_t length = std::strlen(path);
+  if (length >= size_t(OutputPathBytes)) return false;
+  char partial[OutputPathBytes];
+  for (size_t i = 1; i <= length; i++) {
+    if (i < length && path[i] != '/') continue;
+    std::memcpy(partial, path, i);
+    partial[i] = 0;
+    if (mkdir(partial, 0777) != 0 && errno != EEXIST) return false;
+  }
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode) && access(path, W_OK | X_OK) == 0;
 }
 
 void SetOutputChild(pid_t child) { ChildToKill = sig_atomic_t(child); }

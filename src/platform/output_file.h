@@ -17,6 +17,7 @@ struct OutputFile {
   bool seekable = false;   // the bytes can be rewritten later (WAV sizes)
   bool failed = false;
   int slot = -1;           // the temporary's place in the cleanup list
+  const char* what = "";   // what the output is, for messages ("the WAV file")
   char target[OutputPathBytes] = {};
   char temporary[OutputPathBytes + 64] = {};  // empty when written straight
   char reason[OutputReasonBytes] = {};   // the first failure, one line naming the path
@@ -25,8 +26,9 @@ struct OutputFile {
 enum class OutputStdout : uint8_t { Refused, Allowed };
 
 // Checks `path` and opens it for writing: false (with `reason` set) for an empty path, a
-// directory, a missing or unwritable folder, or "-" where standard output is refused.
-bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse);
+// directory, a missing or unwritable folder, or "-" where standard output is refused. `what`
+// names the output in messages ("the WAV file"); it must outlive the record.
+bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, const char* what = "");
 // Appends bytes; false once any write failed (reason set, the rest ignored).
 bool WriteOutputFile(OutputFile& file, const void* bytes, size_t size);
 // Rewrites bytes at `offset` of a seekable output; does nothing on a stream.
@@ -38,13 +40,17 @@ bool CommitOutputFile(OutputFile& file);
 void AbandonOutputFile(OutputFile& file);
 // The temporary's name for a caller that has another program write it (ffmpeg): created empty
 // and registered for removal like the others.
-bool ReserveOutputTemporary(OutputFile& file, const char* path);
+bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what = "");
 
 // A child process that must not outlive us: killed (and reaped) with the temporaries on a
 // signal or at exit. 0 clears it.
 void SetOutputChild(pid_t child);
+// A line the signal handler prints on stderr after cleaning up (nullptr: none).
+void SetOutputSignalMessage(const char* line);
 // Removes every registered temporary and kills the child; safe in a signal handler.
 void RemoveOutputTemporaries();
+// Creates `path` and its parents as needed; false if it cannot be created or written.
+bool PrepareOutputDirectory(const char* path);
 // Installs the SIGINT/SIGTERM/SIGHUP handlers that clean up and then end the process with the
 // signal. Called by the hosts that write files; idempotent.
 void CatchOutputSignals();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "music/mxm_model.h"
+#include "module/mxm_model.h"
 #include "music/mxm_validate.h"
 
 static void Disagree(const char* what, const std::string& detail) {

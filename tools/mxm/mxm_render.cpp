@@ -2,10 +2,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "music/module_file.h"
-#include "music/render_wav.h"
-#include "music/song_timing.h"
+#include "module/module_file.h"
+#include "module/render_wav.h"
+#include "module/song_timing.h"
 #include "mxm_tool.h"
+#include "platform/wav_encoder.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct WavStream {
 
 bool WriteBlock(const int16_t* stereo, uint32_t frames, void* context) {
   WavStream& stream = *static_cast<WavStream*>(context);
-  WavSampleBytes(stereo, frames, stream.bytes.data());
+  EncodeWavFrames(stereo, frames, stream.bytes.data());
   return WriteOutputFile(*stream.file, stream.bytes.data(), 4 * size_t(frames));
 }
 
@@ -48,11 +49,11 @@ int RunRender(const ToolOptions& options) {
     }
   }
   uint64_t frames = uint64_t(std::ceil(seconds * options.rate));
-  if (frames > LargestWavFrames) return refuse("the render is too long for a WAV file");
+  if (frames > WavMaximumFrames) return refuse("the render is too long for a WAV file");
   // The frame count is known before the render, so the header goes first with its sizes and
   // the sound follows block by block: the same bytes on a file, a pipe or a device.
   uint8_t header[WavHeaderBytes];
-  WavHeader(header, options.rate, frames);
+  EncodeWavHeader(header, options.rate, frames);
   WavStream stream{&out, std::vector<uint8_t>(4 * size_t(RenderBlockFrames))};
   if (WriteOutputFile(out, header, sizeof header) &&
       !RenderModuleBlocks(image, options.rate, frames, 0, WriteBlock, &stream, error) &&

@@ -1,12 +1,12 @@
 // ReadWholeFile, LoadModuleFile and WriteFileAtomically for module files.
-#include "music/module_file.h"
+#include "module/module_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "module/xm_reader.h"
 #include "music/mxm_validate.h"
-#include "music/xm_reader.h"
 #include "platform/output_file.h"
 
 std::vector<uint8_t> ModuleFileImage;

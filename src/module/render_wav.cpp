@@ -1,25 +1,24 @@
 // RenderModule and WavBytes: a module's sound on its own, frame for frame as the show's sound
 // track renders it.
-#include "music/render_wav.h"
+#include "module/render_wav.h"
 
 #include <cstring>
 #include <memory>
 
+#include "module/private_player.h"
 #include "music/audio_render.h"
 #include "music/card.h"
 #include "music/music.h"
-#include "music/private_player.h"
 #include "music/player.h"
+#include "platform/wav_encoder.h"
 
 bool RenderModuleBlocks(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames,
                         int startOrder, RenderSink sink, void* context, std::string& error) {
-  CardReset();
   PrivatePlayer player;
   if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(startOrder);
   Player->playing = 1;
   PlayerAttachRenderer(true);
-  AudioRender = AudioRenderState{};
   AudioRender.output = AudioOutputKind::Track;
   AudioRender.rate = rate;
   // Render and drop the lead-in up to the frame of tick 0.
@@ -30,20 +29,16 @@ bool RenderModuleBlocks(const std::vector<uint8_t>& image, uint32_t rate, uint64
     RenderAudio(skip.data(), uint32_t(left < 2048 ? left : 2048));
   }
   std::vector<int16_t> block(2 * size_t(frames < RenderBlockFrames ? frames : RenderBlockFrames));
-  bool stopped = false;
-  for (uint64_t done = 0; done < frames && !stopped;) {
+  for (uint64_t done = 0; done < frames;) {
     uint32_t count = uint32_t(frames - done < RenderBlockFrames ? frames - done : RenderBlockFrames);
     RenderAudio(block.data(), count);
-    stopped = !sink(block.data(), count, context);
+    if (!sink(block.data(), count, context)) {
+      error.clear();
+      return false;
+    }
     done += count;
   }
-  Player->playing = 0;
-  PlayerAttachRenderer(false);
-  AudioRender = AudioRenderState{};
-  CardReset();
-  Player = nullptr;
-  if (stopped) error.clear();
-  return !stopped;
+  return true;  // the player's scope puts back the player, the card and the renderer
 }
 
 bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
@@ -58,39 +53,14 @@ bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t fra
   return RenderModuleBlocks(image, rate, frames, startOrder, append, &stereo, error);
 }
 
-static void Put16(uint8_t* at, uint32_t v) {
-  at[0] = uint8_t(v);
-  at[1] = uint8_t(v >> 8);
-}
-
-static void Put32(uint8_t* at, uint32_t v) {
-  Put16(at, v & 0xFFFF);
-  Put16(at + 2, v >> 16);
-}
-
-void WavHeader(uint8_t header[WavHeaderBytes], uint32_t rate, uint64_t frames) {
-  uint32_t dataBytes = uint32_t(frames * 4);
-  std::memcpy(header, "RIFF", 4);
-  Put32(header + 4, 36 + dataBytes);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  Put32(header + 16, 16);
-  Put16(header + 20, 1);
-  Put16(header + 22, 2);
-  Put32(header + 24, rate);
-  Put32(header + 28, rate * 4);
-  Put16(header + 32, 4);
-  Put16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  Put32(header + 40, dataBytes);
-}
-
-void WavSampleBytes(const int16_t* stereo, uint32_t frames, uint8_t* bytes) {
-  for (size_t i = 0; i < 2 * size_t(frames); i++) Put16(bytes + 2 * i, uint16_t(stereo[i]));
-}
-
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& stereo, uint32_t rate) {
-  std::vector<uint8_t> out(WavHeaderBytes + 2 * stereo.size());
-  WavHeader(out.data(), rate, stereo.size() / 2);
-  WavSampleBytes(stereo.data(), uint32_t(stereo.size() / 2), out.data() + WavHeaderBytes);
+  uint64_t frames = stereo.size() / 2;
+  std::vector<uint8_t> out(WavHeaderBytes + size_t(frames) * 4);
+  EncodeWavHeader(out.data(), rate, frames);
+  const uint32_t block = 1u << 20;
+  for (uint64_t done = 0; done < frames; done += block) {
+    uint32_t count = uint32_t(frames - done < block ? frames - done : block);
+    EncodeWavFrames(stereo.data() + 2 * done, count, out.data() + WavHeaderBytes + 4 * done);
+  }
   return out;
 }
