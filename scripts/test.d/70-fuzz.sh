@@ -31,8 +31,9 @@ if [ -d "$xmtests" ]; then
 else
   echo "fuzz: no XM test modules at $xmtests; the seed corpus is the built-in module only"
 fi
-# The agreement target starts from the same MXM images as the loader's.
-cp "$corpus/fuzz_mxm_load"/* "$corpus/fuzz_mxm_agree/"
+# The agreement target starts from the same MXM images as the loader's and its own regression
+# cases (odd but valid images among them).
+cp "$corpus/fuzz_mxm_load"/* tests/fuzz/fuzz_mxm_agree/* "$corpus/fuzz_mxm_agree/"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for target in fuzz_mxm_load fuzz_mxm_agree fuzz_xm_read; do
