@@ -167,7 +167,9 @@ litter
 echo "ok: two runs on one target"
 
 # The render streams: an hour at 192 kHz (2.7 GB of sound) in a few megabytes.
-if [ -x /usr/bin/time ]; then
+if ldd "$mxm" 2>/dev/null | grep -q libasan; then
+  echo "skipped: the render's peak memory (a sanitizer build's shadow memory counts as resident)"
+elif [ -x /usr/bin/time ]; then
   /usr/bin/time -f %M -o "$work/peak" "$mxm" render "$work/good.mxm" /dev/null --rate 192000 --seconds 3600 ||
     fail "an hour at 192 kHz"
   peak=$(tail -1 "$work/peak")
