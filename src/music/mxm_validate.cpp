@@ -95,21 +95,13 @@ bool CheckSampleBlock(Checker& c) {
   return true;
 }
 
-// Walks a pattern's rows; on success notes the bytes it covers.
-void CheckPattern(Checker& c, int pattern) {
-  uint64_t start = Read32(c.image + PatternOffsets + 4 * pattern), at = start;
-  if (!c.Inside(at, 4)) {
-    c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies %s", pattern,
-             (unsigned long long)at, c.Where(at, 4));
+// Walks the rows of a pattern from its row count at `at`, which ends where the walk stopped. A
+// pattern must end before `limit`, where pattern `next` begins.
+void WalkPattern(Checker& c, int pattern, uint64_t& at, uint64_t limit, int next) {
+  if (at + 4 > limit) {
+    c.Report(at, "pattern %d's row count runs into pattern %d", pattern, next);
     return;
   }
-  // Patterns never share bytes: that would make every reader hold the same rows twice.
-  for (int other = 0; other < MaxPatterns; other++)
-    if (c.patternEnd[other] && at >= c.patternStart[other] && at < c.patternEnd[other]) {
-      c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies inside pattern %d", pattern,
-               (unsigned long long)at, other);
-      return;
-    }
   uint32_t rows = Read32(c.image + at);
   if (rows == 0) {
     c.Report(at, "pattern %d has no rows", pattern);
@@ -121,6 +113,10 @@ void CheckPattern(Checker& c, int pattern) {
   auto byteAt = [&](uint64_t position, uint8_t* value) {
     if (!c.Inside(position, 1)) {
       c.Report(position, "pattern %d row %u runs %s", pattern, row, c.Where(position, 1));
+      return false;
+    }
+    if (position >= limit) {
+      c.Report(position, "pattern %d row %u runs into pattern %d", pattern, row, next);
       return false;
     }
     *value = c.image[position];
@@ -169,8 +165,36 @@ void CheckPattern(Checker& c, int pattern) {
       }
     }
   }
+}
+
+// Checks one pattern. Patterns never share bytes (every reader would hold the same rows twice):
+// each walk stops where a pattern walked before begins, so all the walks together read each
+// byte of the image at most once.
+void CheckPattern(Checker& c, int pattern) {
+  uint64_t start = Read32(c.image + PatternOffsets + 4 * pattern), at = start;
+  if (!c.Inside(at, 4)) {
+    c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies %s", pattern,
+             (unsigned long long)at, c.Where(at, 4));
+    return;
+  }
+  uint64_t limit = c.bytes;
+  int next = -1;
+  for (int other = 0; other < MaxPatterns; other++) {
+    if (!c.patternEnd[other]) continue;
+    if (at >= c.patternStart[other] && at < c.patternEnd[other]) {
+      c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies inside pattern %d", pattern,
+               (unsigned long long)at, other);
+      return;
+    }
+    if (c.patternStart[other] > at && c.patternStart[other] < limit) {
+      limit = c.patternStart[other];
+      next = other;
+    }
+  }
+  WalkPattern(c, pattern, at, limit, next);
+  // Also a broken pattern keeps the bytes its walk read.
   c.patternStart[pattern] = start;
-  c.patternEnd[pattern] = at;
+  c.patternEnd[pattern] = at > start ? at : start + 1;
 }
 
 // Every pattern below the pattern count is walked, whether an order plays it or not, so that
@@ -192,11 +216,6 @@ void CheckPatterns(Checker& c) {
     }
     CheckPattern(c, int(pattern));
   }
-  for (uint32_t a = 0; a < patterns && !c.Done(); a++)
-    for (uint32_t b = a + 1; b < patterns && c.patternEnd[a] && !c.Done(); b++)
-      if (c.patternEnd[b] && c.patternStart[b] < c.patternEnd[a] &&
-          c.patternStart[a] < c.patternEnd[b])
-        c.Report(PatternOffsets + 4 * b, "patterns %u and %u share bytes", a, b);
 }
 
 void CheckEnvelope(Checker& c, uint64_t at, int instrument, const char* name) {
