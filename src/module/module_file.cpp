@@ -75,6 +75,7 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size, std::string& error) {
   OutputFile file;
+  CatchOutputSignals();  // a signal while writing takes the temporary with it
   if (OpenOutputFile(file, path, OutputStdout::Refused) && WriteOutputFile(file, data, size) &&
       CommitOutputFile(file))
     return true;

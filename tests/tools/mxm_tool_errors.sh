@@ -17,6 +17,10 @@ printf '\x00' | dd of="$work/odd.mxm" bs=1 seek=$((0x33)) conv=notrunc status=no
 cp "$work/good.mxm" "$work/two-orders.mxm"
 printf '\x02' | dd of="$work/two-orders.mxm" bs=1 seek=4 conv=notrunc status=none
 failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
 # command | expected exit | output that must not exist | what stderr must say
 check() {
   local expected=$1 output=$2 says=$3
@@ -49,9 +53,15 @@ check 2 "" "cannot write $work: Is a directory" "$mxm" render "$work/missing.mxm
 check 2 "" "cannot write $work/good.mxm/out.wav: Not a directory" \
   "$mxm" render "$work/good.mxm" "$work/good.mxm/out.wav"
 # A device is written straight to, never replaced, and its write errors are reported.
-check 2 "" "cannot write /dev/full: No space left on device" "$mxm" render "$work/good.mxm" /dev/full
-check 2 "" "cannot write /dev/full: No space left on device" "$mxm" export "$work/good.mxm" /dev/full
-check 2 "" "cannot write /dev/full: No space left on device" "$mxm" import "$work/good.xm" /dev/full
+# As root the device is a node of our own, so that a tool that replaced its target would harm
+# nothing of the machine's (a user cannot replace /dev/full).
+full=/dev/full
+if [ "$(id -u)" = 0 ] && mknod "$work/full" c 1 7 2>/dev/null; then full=$work/full; fi
+for command in "render $work/good.mxm" "export $work/good.mxm" "import $work/good.xm"; do
+  # shellcheck disable=SC2086
+  check 2 "" "cannot write $full: No space left on device" "$mxm" $command "$full"
+done
+[ -c "$full" ] || fail "the full device was replaced"
 # A refused conversion leaves no output and no temporary file.
 check 1 out "cannot hold it exactly" "$mxm" export "$work/odd.mxm" "$work/out.xm"
 check 2 "" "unknown command" "$mxm" frobnicate x
@@ -70,10 +80,6 @@ if [ $? = 1 ] && grep -q "0x1c: sample data block" "$work/stdout"; then echo "ok
 "$program" --headless --module "$work/junk.bin" >"$work/stdout" 2>/dev/null
 [ ! -s "$work/stdout" ] || { echo "FAILED: an invalid --module printed $(cat "$work/stdout")"; failures=$((failures + 1)); }
 
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
 # No temporary of any run is left in the work folder.
 litter() { ls "$work" | grep -q '\.tmp' && fail "temporary files left: $(ls "$work" | grep '\.tmp' | tr '\n' ' ')"; }
 "$mxm" render "$work/good.mxm" "$work/one.wav" --seconds 1 || fail "render one second"
@@ -83,7 +89,7 @@ litter() { ls "$work" | grep -q '\.tmp' && fail "temporary files left: $(ls "$wo
 "$mxm" export "$work/good.mxm" - | cmp -s - "$work/good.xm" || fail "export to standard output"
 
 # Device nodes of our own, so that a fault replaces nothing of the machine's.
-if [ "$(id -u)" = 0 ] && mknod "$work/null" c 1 3 2>/dev/null && mknod "$work/full" c 1 7; then
+if [ "$full" = "$work/full" ] && mknod "$work/null" c 1 3; then
   for command in "export $work/good.mxm" "import $work/good.xm" "render $work/good.mxm"; do
     # shellcheck disable=SC2086
     "$mxm" $command "$work/null" || fail "$command to a null device"
