@@ -19,6 +19,7 @@
 #include "module/module_file.h"
 #include "module/song_timing.h"
 #include "module/xm_reader.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::vector<Row> OurRows(const std::vector<uint8_t>& image, double& songMs) {
   std::vector<Row> rows;
   for (const RowStart& start : timing.rowStarts)
     if (rows.empty() || rows.back().order != start.order || rows.back().row != start.row)
-      rows.push_back({double(start.time) * 1000.0 / 1193182.0, start.order, start.row});
+      rows.push_back({double(start.time) * 1000.0 / double(TimerHz), start.order, start.row});
   songMs = timing.seconds * 1000.0;
   return rows;
 }

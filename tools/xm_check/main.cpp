@@ -17,6 +17,7 @@
 #include "module/song_timing.h"
 #include "module/xm_reader.h"
 #include "music/card_state.h"
+#include "platform/platform.h"
 #include "xm_check.h"
 
 namespace {
@@ -231,7 +232,7 @@ Verdict CompareOrders(const std::vector<uint8_t>& image, const std::vector<uint8
   Verdict v;
   std::string error;
   if (UseLibxmp) {
-    uint64_t first = uint64_t(until) * Rate / 1193182;
+    uint64_t first = uint64_t(until) * Rate / TimerHz;
     Stereo fromOrder1;
     if (!Render(image, xm, first, 1, -1, fromOrder1, error)) return v.detail = "cannot render from order 1: " + error, v;
     Stereo head(ours.begin(), ours.begin() + std::ptrdiff_t(std::min(ours.size(), 2 * first)));
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
         v.detail = error;
       } else {
         double seconds = timing.seconds < LongestCheck ? timing.seconds : LongestCheck;
-        if (entry.firstOrderOnly) seconds = std::fmin(seconds, double(FirstOrderTime(timing)) / 1193182.0);
+        if (entry.firstOrderOnly) seconds = std::fmin(seconds, double(FirstOrderTime(timing)) / double(TimerHz));
         uint64_t frames = uint64_t(seconds * Rate);
         Stereo ours, theirs;
         bool rendered = Render(image, xm, frames, 0, -1, ours, error);
@@ -339,7 +340,7 @@ int main(int argc, char** argv) {
                 // not how the two mixers sound.
                 std::vector<TickVoices> mine;
                 std::vector<PeerTick> peer;
-                int64_t until = int64_t(seconds * 1193182.0);
+                int64_t until = int64_t(seconds * double(TimerHz));
                 if (!PeerTrace(entry.peerWithoutBadSustain ? WithoutBadSustains(xm) : xm, size_t(timing.ticks), peer)) {
                   result = "skip";
                   v.detail = "libxmp is not in this build";
@@ -355,7 +356,7 @@ int main(int argc, char** argv) {
             case Rule::Steady: v = CheckSteady(Channel(ours, 2)); break;
             case Rule::Words: {
               std::vector<TickVoices> trace;
-              int64_t until = int64_t(seconds * 1193182.0);
+              int64_t until = int64_t(seconds * double(TimerHz));
               if (UseLibxmp) {
                 result = "skip";
                 v.detail = "only our replayer is traced";
