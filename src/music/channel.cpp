@@ -90,12 +90,6 @@ void SetPortamentoTarget(PlayerChannel& channel, uint8_t note) {
   else channel.portaDirection = channel.targetPeriod > channel.period ? 1 : 2;
 }
 
-int32_t PointPosition(const uint8_t* envelope, int point) {
-  int32_t position = 0;
-  for (int i = 0; i < point; i++) position += int32_t(mxm::Read16(envelope + mxm::EnvPoints + 4 * i));
-  return position;
-}
-
 }  // namespace
 
 uint32_t InstrumentRecord(uint8_t number) {

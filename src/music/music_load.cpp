@@ -62,7 +62,7 @@ int MusicLoad(uint8_t* workArea, uint32_t longestInterval, uint8_t* module, uint
   p.minimumPeriod = int32_t(mxm::Read32(h + mxm::MinimumPeriod));
   p.maximumPeriod = int32_t(mxm::Read32(h + mxm::MaximumPeriod));
   p.firstTickAt = longestInterval;
-  p.firstTickTicks = int32_t(TempoTickTicks / h[mxm::InitialTempo]);
+  p.firstTickTicks = int32_t(TempoTickTicks / h[mxm::InitialTempo]);  // rounded down, as every tick
   ResetSong(0);
   return valid ? 1 : 0;
 }
