@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/frame_hash.h"
+#include "platform/frame_log_hasher.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -94,6 +96,31 @@ TEST(FrameHash, FrameInSlotsMatchesTheFrameLogHash) {
       EXPECT_EQ(halves[k], expected[k]) << path << " frame " << k;
     }
   });
+}
+
+std::vector<std::pair<int64_t, uint64_t>> HasherLines;
+
+TEST(FrameLogHasher, HashesComeBackInOrderAcrossTheRingAndAPartialBatch) {
+  // 150 frames: more than the ring's batches hold, and a last batch that is not full; each
+  // frame's hash as the serial hash gives it, under its own number, in order.
+  std::mt19937 random(16);
+  std::vector<uint64_t> expected;
+  HasherLines.clear();
+  ASSERT_TRUE(StartFrameHasher([](int64_t frame, uint64_t hash) { HasherLines.push_back({frame, hash}); }));
+  for (int k = 0; k < 150; k++) {
+    VgaMemory[random() % ScreenBytes] = uint8_t(random());
+    ColourTable.levels[random() % 768] = uint8_t(random() & 63);
+    expected.push_back(FrameHash());
+    AddHashedFrame(1000 + k);
+    if (k % 7 == 0) TakeFrameHashes(false);
+  }
+  TakeFrameHashes(true);
+  StopFrameHasher();
+  ASSERT_EQ(HasherLines.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); k++) {
+    EXPECT_EQ(HasherLines[k].first, int64_t(1000 + k));
+    EXPECT_EQ(HasherLines[k].second, expected[k]) << "frame " << k;
+  }
 }
 
 }  // namespace
