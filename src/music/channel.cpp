@@ -48,6 +48,7 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
 
   if (instrument) channel.instrumentNumber = instrument;
   channel.lastNote = note;
+  channel.freshInstrument = 0;
   channel.realNote = uint8_t(realNote);
   channel.instrumentOffset = record;
   channel.sampleOffset = sampleAt;
@@ -196,6 +197,10 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
   if (!InstrumentRecord(instrument)) instrument = 0;  // numbers above the count are ignored
   bool portamento = channel.effect == fx::TonePorta || channel.effect == fx::TonePortaSlide ||
                     (volume >> 4) == 0xF;
+  // As in FastTracker II, a lone number on a channel that has played no note yet is taken up
+  // by its next note, which plays that instrument with its sample's volume and panning.
+  if (!instrument && note >= 1 && note <= 96 && !portamento) instrument = channel.freshInstrument;
+  if (note >= 1 && note <= 96) channel.noteGiven = 1;
   if (channel.effect == fx::KeyOff && channel.param == 0) {
     // K00 is a key-off, except beside volume-column tone portamento, which cancels it.
     if ((volume >> 4) == 0xF) channel.effect = 0;
@@ -219,6 +224,7 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
     // fade-out of what is playing (on purpose, as in FastTracker II, not of the instrument
     // named) and a fresh start of the envelopes, without restarting the sample.
     channel.instrumentNumber = instrument;
+    if (note == 0 && !channel.noteGiven) channel.freshInstrument = instrument;
     if (channel.instrumentOffset)
       channel.fadeOutSpeed = uint16_t(mxm::Read16(Record(channel.instrumentOffset) + mxm::InsFadeOut));
     TakeSampleDefaults(channel);
@@ -232,6 +238,8 @@ void StartDelayedNote(PlayerChannel& channel) {
   uint8_t instrument = InstrumentRecord(event.instrument) ? event.instrument : 0;
   // Without a note the last note given plays again; a key-off stays a key-off.
   uint8_t note = event.note ? event.note : channel.lastNote;
+  if (!instrument && note >= 1 && note <= 96) instrument = channel.freshInstrument;
+  if (note >= 1 && note <= 96) channel.noteGiven = 1;
   // The note starts even beside a volume-column portamento, which then slides on from it.
   if (note == mxm::NoteKeyOff) KeyOff(channel);
   else if (note >= 1 && note <= 96) TriggerNote(channel, note, instrument);
