@@ -80,4 +80,46 @@ TEST(Ft2Rules, ALoneInstrumentBeforeAnyNoteIsTakenUpByTheNextNote) {
   EXPECT_EQ(given.finalVolume, 0);
 }
 
+// A key-off delayed by EDx sets the volume column's volume on its tick but not its panning
+// (openmpt123 keeps the centre; xmp pans); a delayed note takes both.
+TEST(Ft2Rules, ADelayedKeyOffIgnoresTheVolumeColumnPanning) {
+  Instrument held = OneSample();
+  held.volumeEnvelope = {{4, 64}, {0, 64}};
+  held.volumeSustain = 0;
+  struct Case {
+    Event delayed;
+    int panning, volume;  // after the delay's tick
+  } cases[] = {
+      {{1, 0, mxm::NoteKeyOff, None, 0xC0, Extended(0xD), 2}, 128, 64},
+      {{1, 0, mxm::NoteKeyOff, None, 0x30, Extended(0xD), 2}, 128, 32},
+      {{1, 0, C4, None, 0xC0, Extended(0xD), 2}, 0, 64},
+      {{1, 0, mxm::NoteKeyOff, None, 0xC0}, 0, 64},  // without a delay the panning is set
+  };
+  for (const Case& c : cases) {
+    Load({{0, 0, C4, 1}, c.delayed}, {held}, 4);
+    std::vector<PlayerChannel> t = RunTicks(8);
+    EXPECT_EQ(t[7].panning, c.panning) << int(c.delayed.note) << " " << int(c.delayed.volume);
+    EXPECT_EQ(t[7].volume, c.volume) << int(c.delayed.note) << " " << int(c.delayed.volume);
+  }
+}
+
+// A note beside tone portamento while an empty instrument is in force still sets the slide's
+// target, of relative note 0 and finetune 0 (FastTracker II; openmpt123 keeps no target, xmp
+// one of the last sample's relative note): a later 300 slides towards it.
+TEST(Ft2Rules, TonePortamentoOnAnEmptyInstrumentSetsItsTarget) {
+  Sample high = Square();
+  high.relativePitch = 12 * 256;
+  const int G4 = C4 + 7;
+  std::vector<Event> events = {{0, 0, C4, 1}, {1, 0, C4, 2}, {2, 0, G4, None, None, 0x3, 255},
+                               {3, 0, C4, 1}};
+  for (int row = 4; row < 12; row++) events.push_back({row, 0, None, None, None, 0x3, 0});
+  Load(events, {OneSample(high), Instrument{}}, 2);
+  std::vector<PlayerChannel> t = RunTicks(24);
+  const int32_t target = NotePeriod(true, G4 - 1, 0);
+  EXPECT_EQ(t[4].targetPeriod, target);  // set on row 2, on the empty instrument
+  EXPECT_EQ(t[6].period, NotePeriod(true, C4 - 1 + 12, 0));  // row 3: C-4 of relative note +12
+  EXPECT_EQ(t[23].period, target);  // the slide from C-5 down to G-4
+  EXPECT_GT(t[23].finalVolume, 0);
+}
+
 }  // namespace

@@ -82,11 +82,18 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
 
 namespace {
 
-// A note beside tone portamento only sets where the slide goes.
+// A note beside tone portamento only sets where the slide goes. Where the instrument in force
+// has no sample for the note (an empty instrument), FastTracker II still sets the target, of
+// its empty sample's relative note 0 and finetune 0.
 void SetPortamentoTarget(PlayerChannel& channel, uint8_t note) {
-  int realNote = note - 1 + channel.relativeNote;
-  if (!channel.sampleOffset || realNote < 0 || realNote > HighestNote) return;
-  channel.targetPeriod = NotePeriod(Linear(), realNote, channel.finetune);
+  int relativeNote = channel.relativeNote, finetune = channel.finetune;
+  uint32_t record = InstrumentRecord(channel.instrumentNumber);
+  const uint8_t* ins = record ? Record(record) : nullptr;
+  bool emptyInstrument = ins && ins[mxm::InsKeyMap + note - 1] >= mxm::Read32(ins + mxm::InsSampleCount);
+  if (emptyInstrument) relativeNote = 0, finetune = 0;
+  int realNote = note - 1 + relativeNote;
+  if ((!channel.sampleOffset && !emptyInstrument) || realNote < 0 || realNote > HighestNote) return;
+  channel.targetPeriod = NotePeriod(Linear(), realNote, finetune);
   if (channel.targetPeriod == channel.period) channel.portaDirection = 0;
   else channel.portaDirection = channel.targetPeriod > channel.period ? 1 : 2;
 }
@@ -251,9 +258,11 @@ void StartDelayedNote(PlayerChannel& channel) {
   // whatever the note was, so a delayed key-off only cuts a note without a volume envelope.
   RestartEnvelopes(channel);
   // Of the volume column's first-tick commands only volume and panning are set on the delayed
-  // tick: fine slides are lost.
+  // tick: fine slides are lost, and so is a panning beside a delayed key-off.
   uint8_t column = event.volume;
-  if ((column >= 0x10 && column <= 0x50) || (column >> 4) == 0xC) RowVolumeColumn(channel, column);
+  bool panning = (column >> 4) == 0xC;
+  if ((column >= 0x10 && column <= 0x50) || (panning && note != mxm::NoteKeyOff))
+    RowVolumeColumn(channel, column);
 }
 
 void ResetChannels() {
