@@ -41,6 +41,9 @@ int RunCheck(const ToolOptions& options) {
   for (int i = 0; i < found && i < Capacity; i++)
     std::printf("%s: 0x%x: %s\n", path, problems[i].offset, problems[i].reason);
   if (found > Capacity) std::printf("%s: ... and %d more problems\n", path, found - Capacity);
-  if (found == 0 && !cutShort) std::printf("%s: valid MXM module (%zu bytes)\n", path, image.size());
+  bool large = mxm::SampleBlockBytes(image) > mxm::MxmSampleMemoryBytes;
+  if (found == 0 && !cutShort && !large) std::printf("%s: valid MXM module (%zu bytes)\n", path, image.size());
+  if (found == 0 && !cutShort && large)
+    std::printf("%s: valid for playing (%zu bytes as converted), too large for an MXM module\n", path, image.size());
   return found == 0 && !cutShort ? 0 : 1;
 }
