@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "module/mxm_model.h"
-#include "music/card.h"
 
 namespace mxm {
 
@@ -67,7 +66,8 @@ static bool PackPattern(const ModuleModel& module, unsigned number, std::vector<
   return true;
 }
 
-bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error) {
+bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+              uint32_t sampleMemory) {
   if (module.orders.empty() || module.orders.size() > unsigned(MaxOrders))
     return Refuse(error, "order count %u is not 1..256", unsigned(module.orders.size()));
   if (module.channels == 0 || module.channels > unsigned(MaxChannels))
@@ -97,9 +97,13 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
   for (const InstrumentModel& instrument : module.instruments)
     for (const SampleModel& sample : instrument.samples)
       (sample.sixteenBit ? values16 : bytes8) += uint32_t(sample.values.size());
-  if (uint64_t(bytes8) + 2ull * values16 > CardMemoryBytes)
-    return Refuse(error, "%u bytes of sample data, more than the card's 1 MiB",
-                  unsigned(bytes8 + 2 * values16));
+  uint64_t sampleBytes = uint64_t(bytes8) + 2ull * values16;
+  if (sampleBytes > sampleMemory && sampleMemory == MxmSampleMemoryBytes)
+    return Refuse(error, "%u bytes of sample data, more than the card's 1 MiB: an MXM module cannot hold it",
+                  unsigned(sampleBytes));
+  if (sampleBytes > sampleMemory)
+    return Refuse(error, "%u bytes of sample data, more than the %u MiB a module may bring",
+                  unsigned(sampleBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : sampleBytes), sampleMemory >> 20);
   uint32_t next8 = 0, next16 = bytes8;
 
   for (size_t i = 0; i < module.instruments.size(); i++) {
