@@ -25,7 +25,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& er
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     if (data.size() + got > LargestModuleFile) {
       std::fclose(file);
-      error = std::string(path) + " is larger than 64 MiB";
+      error = std::string(path) + " is larger than 320 MiB";
       return false;
     }
     data.insert(data.end(), buffer, buffer + got);
@@ -52,10 +52,11 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
                     std::string& error) {
   std::vector<uint8_t> data;
   if (!ReadWholeFile(path, data, error)) return false;
+  bool xm = IsXmData(data);
   if (IsMxmData(data)) {
     image.swap(data);
-  } else if (IsXmData(data)) {
-    if (!ImportXm(data.data(), data.size(), true, image, log, error)) {
+  } else if (xm) {
+    if (!ImportXm(data.data(), data.size(), true, image, log, error, XmSampleMemoryBytes)) {
       error = std::string(path) + ": cannot read this XM module: " + error;
       return false;
     }
@@ -64,13 +65,19 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
     return false;
   }
   ModuleProblem problem;
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+  uint32_t sampleMemory = xm ? XmSampleMemoryBytes : MxmSampleMemoryBytes;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem, sampleMemory)) {
     char where[32];
     std::snprintf(where, sizeof where, "at byte 0x%x: ", problem.offset);
     error = std::string(path) + ": not a valid MXM module: " + where + problem.reason;
     return false;
   }
   return true;
+}
+
+uint64_t SampleBlockBytes(const std::vector<uint8_t>& image) {
+  if (image.size() < HeaderBytes) return 0;
+  return uint64_t(Read32(&image[SampleBytes8])) + 2 * uint64_t(Read32(&image[SampleValues16]));
 }
 
 bool WriteFileAtomically(const char* path, const void* data, size_t size, std::string& error) {

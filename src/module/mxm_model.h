@@ -78,20 +78,26 @@ struct ModuleModel {
 
 // What a conversion between XM and MXM could not carry over exactly (losses: refused unless
 // the caller accepts them) and what it changed without changing the sound (notes).
+// damage says where a file read anyway ended early (empty: it is whole).
 struct ConversionLog {
   std::vector<std::string> losses;
   std::vector<std::string> notes;
+  std::string damage;
+  size_t damageOffset = 0;
 };
 
 // Lays the module out as header, each instrument record followed by its sample records, the
 // patterns in pattern order, then the sample data block (8-bit samples, then 16-bit ones, in
 // instrument order), with no gaps. Samples are delta-coded when flags has FlagDeltaCoded.
-// Returns false with a reason when the module does not fit the format.
-bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error);
+// Returns false with a reason when the module does not fit the format. sampleMemory is the most
+// sample data the image may bring (more than an MXM file's for an XM module read to be played).
+bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+              uint32_t sampleMemory = MxmSampleMemoryBytes);
 
-// Reads an image into the tables, checking every offset and length it follows against the
-// image's size. Returns false with a reason (and the byte offset at fault) otherwise. The
-// result may still break rules the reader does not need (see the validator for those).
+// Reads an image into the tables: exactly the images ValidateModule accepts with sampleMemory
+// XmSampleMemoryBytes (an MXM file's own 1 MiB rule is the caller's to check), which WriteMxm
+// with the same sampleMemory writes back as the same tables. Returns false with the validator's
+// reason and the byte offset at fault otherwise.
 bool ReadMxm(const uint8_t* image, size_t size, ModuleModel& module, std::string& error);
 
 // A message with up to four whole numbers in it, for the conversion logs and errors.

@@ -78,10 +78,11 @@ static bool ReadPattern(const uint8_t* image, size_t size, uint32_t channels, un
 
 bool ReadMxm(const uint8_t* image, size_t size, ModuleModel& module, std::string& error) {
   module = ModuleModel();
-  // What the player accepts is what is read: the checks below never refuse a valid image.
+  // What the player accepts is what is read (with as much sample data as an XM module may bring
+  // to be played): the checks below never refuse a valid image.
   ModuleProblem problem;
   if (size > UINT32_MAX) return Refuse(error, 0, "the image is larger than 4 GiB");
-  if (!ValidateModule(image, uint32_t(size), &problem)) {
+  if (!ValidateModule(image, uint32_t(size), &problem, XmSampleMemoryBytes)) {
     Refuse(error, problem.offset, "");
     error += problem.reason;
     return false;

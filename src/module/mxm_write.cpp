@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "module/mxm_model.h"
-#include "music/card.h"
 #include "music/mxm_validate.h"
 
 namespace mxm {
@@ -68,7 +67,8 @@ static bool PackPattern(const ModuleModel& module, unsigned number, std::vector<
   return true;
 }
 
-bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error) {
+bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+              uint32_t sampleMemory) {
   if (module.orders.empty() || module.orders.size() > unsigned(MaxOrders))
     return Refuse(error, "order count %u is not 1..256", unsigned(module.orders.size()));
   if (module.channels == 0 || module.channels > unsigned(MaxChannels))
@@ -98,9 +98,13 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
   for (const InstrumentModel& instrument : module.instruments)
     for (const SampleModel& sample : instrument.samples)
       (sample.sixteenBit ? values16 : bytes8) += uint32_t(sample.values.size());
-  if (uint64_t(bytes8) + 2ull * values16 > CardMemoryBytes)
-    return Refuse(error, "%u bytes of sample data, more than the card's 1 MiB",
-                  unsigned(bytes8 + 2 * values16));
+  uint64_t sampleBytes = uint64_t(bytes8) + 2ull * values16;
+  if (sampleBytes > sampleMemory && sampleMemory == MxmSampleMemoryBytes)
+    return Refuse(error, "%u bytes of sample data, more than the card's 1 MiB: an MXM module cannot hold it",
+                  unsigned(sampleBytes));
+  if (sampleBytes > sampleMemory)
+    return Refuse(error, "%u bytes of sample data, more than the %u MiB a module may bring",
+                  unsigned(sampleBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : sampleBytes), sampleMemory >> 20);
   uint32_t next8 = 0, next16 = bytes8;
 
   for (size_t i = 0; i < module.instruments.size(); i++) {
@@ -172,7 +176,7 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
       }
   // Whatever is written is valid: the tables may still break a rule the layout does not see.
   ModuleProblem problem;
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem, sampleMemory)) {
     error = Format("the module breaks a rule of MXM at byte 0x%lx: ", long(problem.offset)) + problem.reason;
     return false;
   }

@@ -22,5 +22,6 @@ bool RenderModuleBlocks(const std::vector<uint8_t>& image, uint32_t rate, uint64
 bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
                   std::vector<int16_t>& stereo, std::string& error);
 
-// A 16-bit stereo PCM WAV file in memory.
+// A 16-bit stereo PCM WAV file in memory. Its 44-byte header is the show's --wav header, to
+// come from the platform's one WAV header writer.
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& stereo, uint32_t rate);

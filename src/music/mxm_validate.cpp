@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "music/card.h"
 #include "music/mxm_format.h"
 
 namespace {
@@ -25,6 +24,7 @@ struct Checker {
   // The sample data block, [dataStart, dataEnd).
   uint64_t dataStart, dataEnd;
   uint32_t channelCount;
+  uint32_t sampleMemory;  // the most sample data the image may bring
   // What the walked patterns and instrument records cover, [start, end); end 0 where unknown.
   uint64_t patternStart[MaxPatterns], patternEnd[MaxPatterns];
   uint64_t instrumentStart[MaxInstruments], instrumentEnd[MaxInstruments];
@@ -81,9 +81,13 @@ bool CheckSampleBlock(Checker& c) {
                     2 * uint64_t(Read32(c.image + SampleValues16));
   c.dataStart = start;
   c.dataEnd = start + length;
-  if (length > CardMemoryBytes) {
-    c.Report(SampleBytes8, "%llu bytes of sample data, more than the card's %u",
-             (unsigned long long)length, CardMemoryBytes);
+  if (length > c.sampleMemory) {
+    if (c.sampleMemory == MxmSampleMemoryBytes)
+      c.Report(SampleBytes8, "%llu bytes of sample data, more than the card's %u",
+               (unsigned long long)length, c.sampleMemory);
+    else
+      c.Report(SampleBytes8, "%llu bytes of sample data, more than the %u MiB a module may bring",
+               (unsigned long long)length, c.sampleMemory >> 20);
     return false;
   }
   if (start < HeaderBytes || start + length > c.bytes) {
@@ -341,13 +345,14 @@ void CheckInstruments(Checker& c) {
 }
 
 int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int capacity,
-          bool firstOnly) {
+          bool firstOnly, uint32_t sampleMemory) {
   Checker c{};
   c.image = image;
   c.bytes = bytes;
   c.problems = problems;
   c.capacity = capacity;
   c.firstOnly = firstOnly;
+  c.sampleMemory = sampleMemory;
   if (bytes < 4 || std::memcmp(image, "MXM", 4) != 0) {
     c.Report(0, "not an MXM module: it does not begin with \"MXM\" and a zero byte");
     return c.found;
@@ -380,11 +385,12 @@ int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int cap
 
 }  // namespace
 
-bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem) {
-  return Check(image, bytes, problem, problem ? 1 : 0, true) == 0;
+bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem,
+                    uint32_t sampleMemory) {
+  return Check(image, bytes, problem, problem ? 1 : 0, true, sampleMemory) == 0;
 }
 
 int ListModuleProblems(const uint8_t* image, uint32_t bytes, ModuleProblem* problems,
-                       int capacity) {
-  return Check(image, bytes, problems, capacity, false);
+                       int capacity, uint32_t sampleMemory) {
+  return Check(image, bytes, problems, capacity, false, sampleMemory);
 }

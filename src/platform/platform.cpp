@@ -18,6 +18,7 @@ AudioOutputState AudioOutput;
 AudioDeviceState AudioDevice;
 VideoEncoderState VideoEncoder;
 HeadlessOutputState HeadlessOutputs;
+FrameHasherState FrameHasher;
 ExitHandler ExitProgramHandler = nullptr;
 
 void ResetHost() {

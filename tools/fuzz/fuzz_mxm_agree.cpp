@@ -1,7 +1,8 @@
 // Fuzz target: one definition of a valid MXM image. The validator (what MusicLoad plays and
 // `mxm check` passes) and ReadMxm (what `mxm info` and `mxm export` read) accept the same images;
 // whatever is read writes back as a valid image that reads as the same tables, and writing those
-// again gives the same bytes.
+// again gives the same bytes. The reader takes images with as much sample data as an XM module
+// may bring; an MXM file's 1 MiB is one more rule on top, never a looser one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,9 +20,12 @@ static void Disagree(const char* what, const std::string& detail) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   ModuleProblem problem{};
-  bool valid = ValidateModule(data, uint32_t(size), &problem);
+  constexpr uint32_t Memory = mxm::XmSampleMemoryBytes;
+  bool valid = ValidateModule(data, uint32_t(size), &problem, Memory);
   static ModuleProblem listed[4];
-  int problems = ListModuleProblems(data, uint32_t(size), listed, 4);
+  int problems = ListModuleProblems(data, uint32_t(size), listed, 4, Memory);
+  if (ValidateModule(data, uint32_t(size), nullptr) && !valid)
+    Disagree("an MXM file's rules accept what the wider ones refuse", problem.reason);
   if (valid != (problems == 0))
     Disagree("ValidateModule and ListModuleProblems disagree", valid ? listed[0].reason : problem.reason);
 
@@ -33,15 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!read) return 0;
 
   std::vector<uint8_t> image;
-  if (!mxm::WriteMxm(module, image, error)) Disagree("what is read is not written back", error);
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem))
+  if (!mxm::WriteMxm(module, image, error, Memory)) Disagree("what is read is not written back", error);
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem, Memory))
     Disagree("the image written back is invalid", problem.reason);
   mxm::ModuleModel again;
   if (!mxm::ReadMxm(image.data(), image.size(), again, error))
     Disagree("the image written back is not read", error);
   if (!(again == module)) Disagree("the image written back reads as other tables", "");
   std::vector<uint8_t> twice;
-  if (!mxm::WriteMxm(again, twice, error) || twice != image)
+  if (!mxm::WriteMxm(again, twice, error, Memory) || twice != image)
     Disagree("writing the tables again gives other bytes", error);
   return 0;
 }

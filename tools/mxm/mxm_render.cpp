@@ -37,6 +37,7 @@ int RunRender(const ToolOptions& options) {
     return 1;
   };
   if (!mxm::LoadModuleFile(in, image, log, error)) return refuse(error);
+  if (!log.damage.empty()) std::fprintf(stderr, "mxm: warning: %s is cut short: %s\n", in, log.damage.c_str());
   for (const std::string& loss : log.losses) std::fprintf(stderr, "mxm: warning: %s\n", loss.c_str());
   double seconds = options.seconds;
   if (seconds == 0.0) {
