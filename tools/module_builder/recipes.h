@@ -9,7 +9,7 @@
 using RecipeParameters = std::map<std::string, std::string>;
 
 // Fills sample.values (and the loop and relative pitch the recipe implies) for the named recipe
-// (kick, snare, hat, bass, lead, pad). Returns false with a reason for an unknown recipe or a
+// (kick, snare, cymbal, bass, lead, reed, pad). Returns false with a reason for an unknown recipe or a
 // bad parameter.
 bool SynthesizeSample(const std::string& recipe, const RecipeParameters& parameters,
                       mxm::SampleModel& sample, std::string& error);
