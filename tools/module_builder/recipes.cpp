@@ -147,7 +147,8 @@ void Kick(Reader& in, std::vector<double>& out, mxm::SampleModel& sample) {
   double sweepFall = DecayFactor(in.Number("sweep", 0.03, 0.001, 1), rate);
   double fall = DecayFactor(in.Number("decay", 0.15, 0.005, 2), rate);
   double drive = in.Number("drive", 1.2, 0.1, 10);
-  double clickHz = in.Number("clickhz", 3000, 200, 8000), clickFall = DecayFactor(in.Number("click", 0.0012, 0.0001, 0.02), rate);
+  double clickHz = in.Number("clickhz", 3000, 200, 8000);
+  double clickFall = DecayFactor(in.Number("click", 0.0012, 0.0001, 0.02), rate);
   double clickLevel = in.Number("clicklevel", 0.45, 0, 2);
   double phase = 0.0, clickPhase = 0.0, sweep = 1.0, level = 1.0, clickEnvelope = clickLevel;
   Noise noise;
@@ -180,7 +181,8 @@ void Snare(Reader& in, std::vector<double>& out, mxm::SampleModel& sample) {
   for (int n = 0; n < length; n++) {
     double white = noise.Next();
     double body = SineTurns(phase1) * 0.55 + SineTurns(phase2) * 0.3;
-    double value = body * tone + bright.Next(white) * (1.1 * hiss + 0.8 * snap) + white * 0.15 * hiss;
+    double value =
+        body * tone + bright.Next(white) * (1.1 * hiss + 0.8 * snap) + white * 0.15 * hiss;
     out.push_back(SoftClip(value * drive));
     double bend = 1.0 + 0.2 * tone;  // the skin's pitch drops as it settles
     phase1 = phase1 + tone1 * bend / rate;
@@ -212,12 +214,14 @@ void Cymbal(Reader& in, std::vector<double>& out, mxm::SampleModel& sample) {
     raw.push_back(filter.Next(noise.Next() * (1.0 - metalLevel) + metal.Next() * metalLevel));
   if (loop == 0) {
     double level = 1.0;
-    for (int n = 0; n < attack; n++, level = level * attackFall) out.push_back(raw[size_t(n)] * 2.2 * level);
+    for (int n = 0; n < attack; n++, level = level * attackFall)
+      out.push_back(raw[size_t(n)] * 2.2 * level);
     return;
   }
   // The attack falls from 1 + boost to 1, where the loop takes over at the same level.
   double extra = boost;
-  for (int n = 0; n < attack; n++, extra = extra * attackFall) out.push_back(raw[size_t(n)] * 2.2 * (1.0 + extra));
+  for (int n = 0; n < attack; n++, extra = extra * attackFall)
+    out.push_back(raw[size_t(n)] * 2.2 * (1.0 + extra));
   for (int i = 0; i < loop; i++) {
     double t = double(i) / double(loop);
     double earlier = attack + i - loop >= 0 ? raw[size_t(attack + i - loop)] : 0.0;
@@ -245,7 +249,8 @@ void Bass(Reader& in, std::vector<double>& out, mxm::SampleModel& sample) {
         main = main + SineTurns(t * k) / double(k) * weight;
         weight = weight * (0.5 + 0.45 * keep);
       }
-      double up = t * double(cycles + 1) / double(cycles), down = t * double(cycles - 1) / double(cycles);
+      double up = t * double(cycles + 1) / double(cycles);
+      double down = t * double(cycles - 1) / double(cycles);
       double beat = Saw(up, harmonics / 2) + Saw(down, harmonics / 2);
       out.push_back(main * 0.42 + beat * detune * 0.3 + SineTurns(t * 0.5) * sub);
     }
@@ -338,7 +343,8 @@ bool SynthesizeSample(const std::string& recipe, const RecipeParameters& paramet
     size_t span = size_t(taperSeconds * rate);
     if (span > count) span = count;
     for (size_t i = 0; i < span; i++)
-      out[count - span + i] = out[count - span + i] * (0.5 + 0.5 * SineTurns(0.25 + 0.5 * double(i + 1) / double(span)));
+      out[count - span + i] =
+          out[count - span + i] * (0.5 + 0.5 * SineTurns(0.25 + 0.5 * double(i + 1) / double(span)));
   }
   sample.sixteenBit = sixteen;
   double full = sixteen ? 32767.0 : 127.0;
