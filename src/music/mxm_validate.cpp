@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "music/card.h"
 #include "music/mxm_format.h"
 
 namespace {
@@ -25,6 +24,7 @@ struct Checker {
   // The sample data block, [dataStart, dataEnd).
   uint64_t dataStart, dataEnd;
   uint32_t channelCount;
+  uint32_t sampleMemory;  // the most sample data the image may bring
 
   bool Done() const { return firstOnly && found > 0; }
 
@@ -76,9 +76,13 @@ bool CheckSampleBlock(Checker& c) {
                     2 * uint64_t(Read32(c.image + SampleValues16));
   c.dataStart = start;
   c.dataEnd = start + length;
-  if (length > CardMemoryBytes) {
-    c.Report(SampleBytes8, "%llu bytes of sample data, more than the card's %u",
-             (unsigned long long)length, CardMemoryBytes);
+  if (length > c.sampleMemory) {
+    if (c.sampleMemory == MxmSampleMemoryBytes)
+      c.Report(SampleBytes8, "%llu bytes of sample data, more than the card's %u",
+               (unsigned long long)length, c.sampleMemory);
+    else
+      c.Report(SampleBytes8, "%llu bytes of sample data, more than the %u MiB a module may bring",
+               (unsigned long long)length, c.sampleMemory >> 20);
     return false;
   }
   if (start < HeaderBytes || start + length > c.bytes) {
@@ -270,8 +274,8 @@ void CheckInstruments(Checker& c) {
 }
 
 int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int capacity,
-          bool firstOnly) {
-  Checker c{image, bytes, problems, capacity, 0, firstOnly, 0, 0, 0};
+          bool firstOnly, uint32_t sampleMemory) {
+  Checker c{image, bytes, problems, capacity, 0, firstOnly, 0, 0, 0, sampleMemory};
   if (bytes < 4 || std::memcmp(image, "MXM", 4) != 0) {
     c.Report(0, "not an MXM module: it does not begin with \"MXM\" and a zero byte");
     return c.found;
@@ -299,11 +303,12 @@ int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int cap
 
 }  // namespace
 
-bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem) {
-  return Check(image, bytes, problem, problem ? 1 : 0, true) == 0;
+bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem,
+                    uint32_t sampleMemory) {
+  return Check(image, bytes, problem, problem ? 1 : 0, true, sampleMemory) == 0;
 }
 
 int ListModuleProblems(const uint8_t* image, uint32_t bytes, ModuleProblem* problems,
-                       int capacity) {
-  return Check(image, bytes, problems, capacity, false);
+                       int capacity, uint32_t sampleMemory) {
+  return Check(image, bytes, problems, capacity, false, sampleMemory);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "music/mxm_format.h"
+
 struct ModuleProblem {
   uint32_t offset;   // byte offset in the image where the problem is
   char reason[124];  // one line, no trailing newline
@@ -11,10 +13,12 @@ struct ModuleProblem {
 static_assert(sizeof(ModuleProblem) == 128);
 
 // True when the image is a valid MXM module; otherwise false with the first problem found
-// (problem may be null).
-bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem);
+// (problem may be null). sampleMemory is the most sample data it may bring: the card's 1 MiB
+// for an MXM module, more for the image an XM module is read into.
+bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem,
+                    uint32_t sampleMemory = mxm::MxmSampleMemoryBytes);
 // Looks for every problem it can (a broken header stops the search, a broken pattern or
 // instrument stops only its own walk). Fills up to `capacity` entries and returns how many
 // problems were found, which may be more.
 int ListModuleProblems(const uint8_t* image, uint32_t bytes, ModuleProblem* problems,
-                       int capacity);
+                       int capacity, uint32_t sampleMemory = mxm::MxmSampleMemoryBytes);

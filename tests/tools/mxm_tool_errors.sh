@@ -58,5 +58,22 @@ if [ $? = 1 ] && grep -q "0x1c: sample data block" "$work/stdout"; then echo "ok
 # An invalid --module changes nothing on the display: the show never starts, so no sign-off.
 "$program" --headless --module "$work/junk.bin" >"$work/stdout" 2>/dev/null
 [ ! -s "$work/stdout" ] || { echo "FAILED: an invalid --module printed $(cat "$work/stdout")"; failures=$((failures + 1)); }
+# An XM file cut short inside its sample data: read up to its end with one warning, played,
+# reported as a problem by check and info, refused by import.
+size=$(stat -c %s "$work/good.xm")
+head -c $((size - 5000)) "$work/good.xm" >"$work/cut.xm"
+"$mxm" render "$work/cut.xm" "$work/cut.wav" --seconds 1 2>"$work/stderr"
+if [ $? = 0 ] && [ -s "$work/cut.wav" ] && [ "$(grep -c . "$work/stderr")" = 1 ] && grep -q "cut short" "$work/stderr"; then
+  echo "ok: render cut.xm -> 0: $(cat "$work/stderr")"
+else
+  echo "FAILED: render cut.xm: $(head -3 "$work/stderr")"; failures=$((failures + 1))
+fi
+"$mxm" check "$work/cut.xm" >"$work/stdout" 2>&1
+if [ $? = 1 ] && grep -q "cut short" "$work/stdout"; then echo "ok: check cut.xm -> 1"; else echo "FAILED: check cut.xm"; failures=$((failures + 1)); fi
+"$mxm" info "$work/cut.xm" >"$work/stdout" 2>&1
+if grep -q "problem: cut short" "$work/stdout"; then echo "ok: info cut.xm"; else echo "FAILED: info cut.xm"; failures=$((failures + 1)); fi
+check 1 out "cut short" "$mxm" import "$work/cut.xm" "$work/out.mxm"
+"$program" --headless --module "$work/cut.xm" --stop-after-frames 5 >/dev/null 2>"$work/stderr"
+if [ $? = 0 ] && [ "$(grep -c "cut short" "$work/stderr")" = 1 ]; then echo "ok: --module cut.xm"; else echo "FAILED: --module cut.xm: $(head -3 "$work/stderr")"; failures=$((failures + 1)); fi
 echo "$failures failures"
 [ $failures = 0 ]

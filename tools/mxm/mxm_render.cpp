@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "music/module_file.h"
-#include "music/render_wav.h"
-#include "music/song_timing.h"
+#include "module/module_file.h"
+#include "module/render_wav.h"
+#include "module/song_timing.h"
 #include "mxm_tool.h"
 
 int RunRender(const ToolOptions& options) {
@@ -14,6 +14,7 @@ int RunRender(const ToolOptions& options) {
   mxm::ConversionLog log;
   std::string error;
   if (!mxm::LoadModuleFile(in, image, log, error)) return Complain(error), 1;
+  if (!log.damage.empty()) std::fprintf(stderr, "mxm: warning: %s is cut short: %s\n", in, log.damage.c_str());
   for (const std::string& loss : log.losses) std::fprintf(stderr, "mxm: warning: %s\n", loss.c_str());
   double seconds = options.seconds;
   if (seconds == 0.0) {

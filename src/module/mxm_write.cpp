@@ -1,0 +1,180 @@
+// WriteMxm: lays a module held as tables out as an MXM image in the one order the tools use
+// (header, instruments with their samples, patterns, sample data), delta-coding the samples.
+#include <cstdio>
+
+#include "module/mxm_model.h"
+
+namespace mxm {
+
+static bool Refuse(std::string& error, const char* format, unsigned a = 0, unsigned b = 0,
+                   unsigned c = 0) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  error = text;
+  return false;
+}
+
+static void WriteEnvelope(uint8_t* p, const Envelope& envelope) {
+  p[EnvLastPoint] = envelope.lastPoint;
+  p[EnvSustainPoint] = envelope.sustainPoint;
+  p[EnvLoopStart] = envelope.loopStart;
+  p[EnvLoopEnd] = envelope.loopEnd;
+  for (int i = 0; i < EnvelopePoints; i++) {
+    Write16(p + EnvPoints + 4 * i, envelope.ticks[i]);
+    Write16(p + EnvPoints + 4 * i + 2, envelope.value[i]);
+  }
+}
+
+static bool PackPattern(const ModuleModel& module, unsigned number, std::vector<uint8_t>& out,
+                        std::string& error) {
+  const PatternModel& pattern = module.patterns[number];
+  if (pattern.rows == 0) return Refuse(error, "pattern %u has no rows", number);
+  uint8_t count[4];
+  Write32(count, pattern.rows);
+  out.insert(out.end(), count, count + 4);
+  size_t next = 0;
+  for (uint32_t row = 0; row < pattern.rows; row++) {
+    int lastChannel = -1;
+    for (; next < pattern.events.size() && pattern.events[next].row == row; next++) {
+      const EventModel& event = pattern.events[next];
+      if (event.channel >= module.channels || int(event.channel) <= lastChannel)
+        return Refuse(error, "pattern %u row %u: channel %u out of order or past the channel count",
+                      number, row, event.channel);
+      if (event.fields & ~(EventNoteInstrument | EventVolume | EventEffect))
+        return Refuse(error, "pattern %u row %u: bad event fields on channel %u", number, row,
+                      event.channel);
+      if (event.channel == 0 && event.fields == 0)
+        return Refuse(error, "pattern %u row %u: an empty event on channel 0 reads as the row's end",
+                      number, row);
+      lastChannel = event.channel;
+      out.push_back(uint8_t(event.channel | event.fields));
+      if (event.fields & EventNoteInstrument) {
+        out.push_back(event.note);
+        out.push_back(event.instrument);
+      }
+      if (event.fields & EventVolume) out.push_back(event.volume);
+      if (event.fields & EventEffect) {
+        out.push_back(event.effect);
+        out.push_back(event.parameter);
+      }
+    }
+    out.push_back(0);
+  }
+  if (next != pattern.events.size())
+    return Refuse(error, "pattern %u: events out of row order or past its %u rows", number,
+                  pattern.rows);
+  return true;
+}
+
+bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+              uint32_t sampleMemory) {
+  if (module.orders.empty() || module.orders.size() > unsigned(MaxOrders))
+    return Refuse(error, "order count %u is not 1..256", unsigned(module.orders.size()));
+  if (module.channels == 0 || module.channels > unsigned(MaxChannels))
+    return Refuse(error, "channel count %u is not 1..32", module.channels);
+  if (module.patterns.size() > unsigned(MaxPatterns))
+    return Refuse(error, "%u patterns, at most 256", unsigned(module.patterns.size()));
+  if (module.instruments.size() > unsigned(MaxInstruments))
+    return Refuse(error, "%u instruments, at most 128", unsigned(module.instruments.size()));
+
+  image.assign(HeaderBytes, 0);
+  std::memcpy(image.data() + Magic, "MXM", 4);
+  Write32(&image[OrderCount], uint32_t(module.orders.size()));
+  Write32(&image[RestartOrder], module.restartOrder);
+  Write32(&image[ChannelCount], module.channels);
+  Write32(&image[PatternCount], uint32_t(module.patterns.size()));
+  Write32(&image[InstrumentCount], uint32_t(module.instruments.size()));
+  image[InitialSpeed] = module.speed;
+  image[InitialTempo] = module.tempo;
+  image[Flags] = module.flags;
+  Write32(&image[MinimumPeriod], module.minimumPeriod);
+  Write32(&image[MaximumPeriod], module.maximumPeriod);
+  std::memcpy(&image[ChannelPanning], module.channelPanning, MaxChannels);
+  std::memcpy(&image[OrderTable], module.orders.data(), module.orders.size());
+
+  // Sample positions: every 8-bit sample first, then the 16-bit ones, each in instrument order.
+  uint32_t bytes8 = 0, values16 = 0;
+  for (const InstrumentModel& instrument : module.instruments)
+    for (const SampleModel& sample : instrument.samples)
+      (sample.sixteenBit ? values16 : bytes8) += uint32_t(sample.values.size());
+  uint64_t sampleBytes = uint64_t(bytes8) + 2ull * values16;
+  if (sampleBytes > sampleMemory && sampleMemory == MxmSampleMemoryBytes)
+    return Refuse(error, "%u bytes of sample data, more than the card's 1 MiB: an MXM module cannot hold it",
+                  unsigned(sampleBytes));
+  if (sampleBytes > sampleMemory)
+    return Refuse(error, "%u bytes of sample data, more than the %u MiB a module may bring",
+                  unsigned(sampleBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : sampleBytes), sampleMemory >> 20);
+  uint32_t next8 = 0, next16 = bytes8;
+
+  for (size_t i = 0; i < module.instruments.size(); i++) {
+    const InstrumentModel& instrument = module.instruments[i];
+    size_t at = image.size();
+    Write32(&image[InstrumentOffsets + 4 * i], uint32_t(at));
+    image.resize(at + InstrumentBytes + SampleRecordBytes * instrument.samples.size(), 0);
+    uint8_t* record = &image[at];
+    Write32(record + InsSampleCount, uint32_t(instrument.samples.size()));
+    std::memcpy(record + InsKeyMap, instrument.keyMap, 96);
+    Write16(record + InsFadeOut, instrument.fadeOut);
+    record[InsVibratoWaveform] = instrument.vibratoWaveform;
+    record[InsVibratoSweep] = instrument.vibratoSweep;
+    record[InsVibratoDepth] = instrument.vibratoDepth;
+    record[InsVibratoRate] = instrument.vibratoRate;
+    WriteEnvelope(record + InsVolumeEnvelope, instrument.volumeEnvelope);
+    WriteEnvelope(record + InsPanningEnvelope, instrument.panningEnvelope);
+    for (size_t s = 0; s < instrument.samples.size(); s++) {
+      const SampleModel& sample = instrument.samples[s];
+      uint32_t count = uint32_t(sample.values.size());
+      if (count == 0)
+        return Refuse(error, "instrument %u sample %u has no values", unsigned(i + 1), unsigned(s));
+      if (sample.looped && sample.loopStartValue >= count)
+        return Refuse(error, "instrument %u sample %u: loop start past the last value",
+                      unsigned(i + 1), unsigned(s));
+      uint32_t step = sample.sixteenBit ? 2 : 1;
+      uint32_t& next = sample.sixteenBit ? next16 : next8;
+      uint8_t* p = record + InsSamples + SampleRecordBytes * s;
+      Write24(p + SmpStart, next);
+      Write24(p + SmpLoopStart, sample.looped ? next + step * sample.loopStartValue : 0);
+      Write24(p + SmpEnd, next + step * (count - 1));
+      p[SmpMode] = uint8_t((sample.sixteenBit ? ModeSixteenBit : 0) |
+                           (sample.looped ? ModeLooped : 0) |
+                           (sample.looped && sample.pingPong ? ModePingPong : 0));
+      p[SmpVolume] = sample.volume;
+      p[SmpPanning] = sample.panning;
+      Write16(p + SmpRelativePitch, uint16_t(sample.relativePitch));
+      next += step * count;
+    }
+  }
+
+  for (size_t i = 0; i < module.patterns.size(); i++) {
+    Write32(&image[PatternOffsets + 4 * i], uint32_t(image.size()));
+    if (!PackPattern(module, unsigned(i), image, error)) return false;
+  }
+
+  uint32_t dataOffset = uint32_t(image.size());
+  Write32(&image[SampleDataOffset], dataOffset);
+  Write32(&image[SampleBytes8], bytes8);
+  Write32(&image[SampleValues16], values16);
+  image.resize(dataOffset + bytes8 + 2 * values16, 0);
+  uint8_t* data = &image[dataOffset];
+  bool delta = module.flags & FlagDeltaCoded;
+  uint8_t previous8 = 0;
+  uint16_t previous16 = 0;
+  uint32_t at8 = 0, at16 = bytes8;
+  for (const InstrumentModel& instrument : module.instruments)
+    for (const SampleModel& sample : instrument.samples)
+      for (int16_t value : sample.values) {
+        if (sample.sixteenBit) {
+          uint16_t v = uint16_t(value);
+          Write16(data + at16, delta ? uint16_t(v - previous16) : v);
+          previous16 = v;
+          at16 += 2;
+        } else {
+          uint8_t v = uint8_t(value);
+          data[at8++] = delta ? uint8_t(v - previous8) : v;
+          previous8 = v;
+        }
+      }
+  return true;
+}
+
+}  // namespace mxm
