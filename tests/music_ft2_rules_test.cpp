@@ -177,15 +177,28 @@ TEST(Ft2Rules, AfterAKeyOffTheVolumeEnvelopeGoesOnFromWhereItWas) {
     std::vector<int> seen(values.begin() + c.from, values.end());
     EXPECT_EQ(seen, c.values) << c.what;
   }
+  // The fade-out takes its first step on the key-off's tick too (openmpt123 as well; xmp a tick
+  // later): 4,096 of 32,768 a tick from tick 4.
+  Instrument fading = OneSample();
+  fading.volumeEnvelope = {{1, 64}, {0, 64}};
+  fading.volumeSustain = 1;
+  fading.fadeOut = 4096;
+  Load({{0, 0, C4, 1}, {1, 0, mxm::NoteKeyOff}}, {fading}, 4);
+  std::vector<PlayerChannel> t = RunTicks(6);
+  EXPECT_EQ(t[3].fadeVolume, 32768);
+  EXPECT_EQ(t[4].fadeVolume, 32768 - 4096);
+  EXPECT_EQ(t[5].fadeVolume, 32768 - 2 * 4096);
 }
 
 // E3x rounds tone portamento's period to the nearest semitone of the sample's own finetuned
 // table, with the Amiga table as with the linear one: a C-5 of finetune +64 (half a semitone)
 // sliding up by 4 periods a tick sounds only notes of that table and steps up on ticks 13 and
 // 27, as openmpt123 plays it (xmp rounds to the table of finetune 0, so its steps fall half a
-// semitone apart). A wider search of finetunes and speeds found openmpt123 a tick or two apart
-// from us only a few times, never as a rule; no FastTracker II recording of it is in the test
-// set, so the rounding stays as it is.
+// semitone off). Where openmpt123 steps a tick or two apart from us, its rule is the same (a
+// period below the half-semitone point goes up a note) but its finetuned Amiga periods are
+// FastTracker II's documented table (eight a semitone, halves between, truncated by octave),
+// up to 2 periods from our powers of two at C-3. That table would change the show's own music,
+// so it is not taken here.
 TEST(Ft2Rules, GlissandoSnapsToTheFinetunedAmigaTable) {
   const int C5 = C4 + 12;
   Sample tuned = Square();
