@@ -10,6 +10,7 @@
 #include "music/music.h"
 #include "music/periods.h"
 #include "music/player.h"
+#include "music/replayer.h"
 #include "mxm_test_images.h"
 
 namespace {
@@ -120,6 +121,156 @@ TEST(Ft2Rules, TonePortamentoOnAnEmptyInstrumentSetsItsTarget) {
   EXPECT_EQ(t[6].period, NotePeriod(true, C4 - 1 + 12, 0));  // row 3: C-4 of relative note +12
   EXPECT_EQ(t[23].period, target);  // the slide from C-5 down to G-4
   EXPECT_GT(t[23].finalVolume, 0);
+}
+
+// The volume envelope's value after each of `ticks` ticks.
+std::vector<int> EnvelopeTicks(int ticks) {
+  std::vector<int> values;
+  for (const PlayerChannel& c : RunTicks(ticks)) values.push_back(c.volumeEnvelope.value8 >> 8);
+  return values;
+}
+
+// After a key-off the volume envelope moves on from where it was. One held at its sustain point
+// shows that point's value once more on the key-off's tick and leaves it on the next, whether
+// the key-off is a note-column one on a row or a Kxx at a later tick; one not yet at its
+// sustain point goes through it. Checked tick by tick against openmpt123 and xmp (black box,
+// a constant sample's level per tick), which play every case below at these ticks, except
+// where noted, and against FastTracker II's recordings in EnvLoops.xm and EnvOff.xm of the XM
+// test set, which our replayer matches (xm_check): no case was found in which FastTracker II's
+// next point comes a tick later, so none of these moved.
+TEST(Ft2Rules, AfterAKeyOffTheVolumeEnvelopeGoesOnFromWhereItWas) {
+  Instrument sustained = OneSample();
+  sustained.volumeEnvelope = {{2, 64}, {4, 48}, {4, 16}, {0, 0}};  // points at 0, 2, 6 and 10
+  sustained.volumeSustain = 1;
+  // Loop from point 1 to point 2, which is also the sustain point.
+  Instrument looped = OneSample();
+  looped.volumeEnvelope = {{2, 64}, {2, 32}, {4, 48}, {0, 0}};  // points at 0, 2, 4 and 8
+  looped.volumeSustain = 2;
+  looped.volumeLoopStart = 1;
+  looped.volumeLoopEnd = 2;
+  const int K = fx::KeyOff;
+  struct Case {
+    const char* what;
+    Event off;
+    const Instrument* instrument;
+    int from;                 // first tick of `values`
+    std::vector<int> values;  // the envelope's value on ticks from, from + 1, ...
+  } cases[] = {
+      // Held since tick 2; key-off on row 2 (tick 8).
+      {"held, note-column key-off", {2, 0, mxm::NoteKeyOff}, &sustained, 7, {48, 48, 40, 32, 24, 16, 12, 8}},
+      // Held; K02 on row 2 releases on tick 10 (xmp leaves the point on tick 10 itself).
+      {"held, K02", {2, 0, None, None, None, K, 2}, &sustained, 9, {48, 48, 40, 32, 24, 16}},
+      // K01 on the note's row, before the sustain point: the envelope passes through it.
+      {"before the sustain point", {0, 0, C4, 1, None, K, 1}, &sustained, 0, {64, 56, 48, 40, 32, 24, 16, 12}},
+      // K02: released on the tick the sustain point is reached.
+      {"on reaching the sustain point", {0, 0, C4, 1, None, K, 2}, &sustained, 1, {56, 48, 40, 32}},
+      // Released on the tick the loop's end (the sustain point) comes round again: the loop
+      // stops there, as in EnvLoops.xm (openmpt123 loops once more, two ticks later; xmp as we).
+      {"loop end at the sustain point", {3, 0, mxm::NoteKeyOff}, &looped, 10, {32, 40, 48, 36, 24, 12, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Event> events;
+    if (c.off.row != 0) events.push_back({0, 0, C4, 1});
+    events.push_back(c.off);
+    Load(events, {*c.instrument}, 4);
+    std::vector<int> values = EnvelopeTicks(c.from + int(c.values.size()));
+    std::vector<int> seen(values.begin() + c.from, values.end());
+    EXPECT_EQ(seen, c.values) << c.what;
+  }
+  // The fade-out takes its first step on the key-off's tick too (openmpt123 as well; xmp a tick
+  // later): 4,096 of 32,768 a tick from tick 4.
+  Instrument fading = OneSample();
+  fading.volumeEnvelope = {{1, 64}, {0, 64}};
+  fading.volumeSustain = 1;
+  fading.fadeOut = 4096;
+  Load({{0, 0, C4, 1}, {1, 0, mxm::NoteKeyOff}}, {fading}, 4);
+  std::vector<PlayerChannel> t = RunTicks(6);
+  EXPECT_EQ(t[3].fadeVolume, 32768);
+  EXPECT_EQ(t[4].fadeVolume, 32768 - 4096);
+  EXPECT_EQ(t[5].fadeVolume, 32768 - 2 * 4096);
+}
+
+// E3x rounds tone portamento's period to the nearest semitone of the sample's own finetuned
+// table, with the Amiga table as with the linear one: a C-5 of finetune +64 (half a semitone)
+// sliding up by 4 periods a tick sounds only notes of that table and steps up on ticks 13 and
+// 27, as openmpt123 plays it (xmp rounds to the table of finetune 0, so its steps fall half a
+// semitone off). Where openmpt123 steps a tick or two apart from us, its rule is the same (a
+// period below the half-semitone point goes up a note) but its finetuned Amiga periods are
+// FastTracker II's documented table (eight a semitone, halves between, truncated by octave),
+// up to 2 periods from our powers of two at C-3. That table would change the show's own music,
+// so it is not taken here.
+TEST(Ft2Rules, GlissandoSnapsToTheFinetunedAmigaTable) {
+  const int C5 = C4 + 12;
+  Sample tuned = Square();
+  tuned.relativePitch = 2 * 64;  // finetune +64: relative note +1 and finetune -64
+  for (int glissando : {1, 0}) {
+    std::vector<Event> events = {{0, 0, C5, 1, None, Extended(0x3), glissando},
+                                 {1, 0, C5 + 3, None, None, fx::TonePorta, 1}};
+    for (int row = 2; row < 10; row++) events.push_back({row, 0, None, None, None, fx::TonePorta, 0});
+    Load(events, {OneSample(tuned)}, 4, false);
+    std::vector<PlayerChannel> t = RunTicks(40);
+    std::vector<int> steps;
+    for (int i = 0; i < 40; i++) {
+      if (!glissando) {
+        EXPECT_EQ(t[i].outPeriod, t[i].period) << i;
+        continue;
+      }
+      int note = -1;
+      for (int n = 0; n < 4; n++)
+        if (t[i].outPeriod == NotePeriod(false, C5 + n, -64)) note = n;  // C5 - 1 + relative note 1
+      EXPECT_GE(note, 0) << "tick " << i << ": " << t[i].outPeriod << " is not a note of the table";
+      if (i > 0 && t[i].outPeriod != t[i - 1].outPeriod) steps.push_back(i);
+    }
+    if (glissando) {
+      EXPECT_EQ(steps, (std::vector<int>{13, 27}));
+    }
+  }
+}
+
+// Lxx on a row that E6x repeats sets the envelope's position again on every pass: each time
+// row 2 starts, the envelope stands at position 4 of its slide from 64 to 0 in 32 ticks, as
+// openmpt123 plays it (xmp is one position further on).
+TEST(Ft2Rules, EnvelopePositionInAPatternLoopIsSetOnEveryPass) {
+  Instrument sliding = OneSample();
+  sliding.volumeEnvelope = {{32, 64}, {0, 0}};
+  Load({{0, 0, C4, 1}, {1, 0, None, None, None, Extended(0x6), 0},
+        {2, 0, None, None, None, fx::EnvelopePosition, 4}, {3, 0, None, None, None, Extended(0x6), 2}},
+       {sliding}, 4);
+  std::vector<int> values = EnvelopeTicks(40);
+  // Rows 0, 1, 2, 3, then 1, 2, 3 twice: row 2 starts on ticks 8, 20 and 32.
+  for (int start : {8, 20, 32}) {
+    EXPECT_EQ(values[start], 56) << start;
+    EXPECT_EQ(values[start + 3], 50) << start;
+  }
+  EXPECT_EQ(values[7], 50);  // before the first Lxx, 7 ticks from the start
+}
+
+// Pitch slides far past either end stop at the module's period bounds (1 and 31,999, with both
+// tables), and the note goes on sounding there. openmpt123 plays the linear table to the same
+// top (a long 2FF makes its frequency wrap round to high pitches again) and cuts an Amiga note
+// slid up to period 1; xmp does not slide at speed FF at all. Neither is what FastTracker II's
+// documentation describes, and the test set's period-clamp.xm (linear 1xx, 2xx, E1x and X2x
+// against plain notes) passes as we play it, so the bounds stay.
+TEST(Ft2Rules, SlidesPastTheTableEndsStopAtThePeriodBounds) {
+  for (bool linear : {true, false}) {
+    for (int effect : {int(fx::PortaUp), int(fx::PortaDown)}) {
+      std::vector<Event> events = {{0, 0, C4, 1, None, effect, 0xFF}};
+      for (int row = 1; row < 12; row++) events.push_back({row, 0, None, None, None, effect, 0});
+      Load(events, {OneSample()}, 4, linear);
+      std::vector<PlayerChannel> t = RunTicks(48);
+      const int32_t bound = effect == fx::PortaUp ? 1 : 31999;
+      EXPECT_EQ(t[47].period, bound) << linear << " " << effect;
+      EXPECT_EQ(t[47].finalPeriod, bound) << linear << " " << effect;
+      EXPECT_EQ(t[47].frequency, PeriodFrequency(linear, bound)) << linear << " " << effect;
+      EXPECT_GT(t[47].finalVolume, 0) << linear << " " << effect;
+      // 1,020 periods a tick on ticks 1 to 3 of each row: from C-4 the linear table's top
+      // (period 1 from 4,608) is reached on the fifth slide, tick 6.
+      if (linear && effect == fx::PortaUp) {
+        EXPECT_EQ(t[5].period, 4608 - 4 * 1020);
+        EXPECT_EQ(t[6].period, 1);
+      }
+    }
+  }
 }
 
 }  // namespace
