@@ -271,7 +271,10 @@ void CatchOutputSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  // A hang-up ignored when we started (nohup) stays ignored; an interrupt or a termination
+  // always stops the outputs cleanly.
+  struct sigaction before;
+  if (sigaction(SIGHUP, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
   // Write errors are reported where they happen, not by being killed: a closed pipe gives
   // EPIPE and a file-size limit EFBIG.
   signal(SIGPIPE, SIG_IGN);
