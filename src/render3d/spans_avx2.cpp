@@ -243,7 +243,138 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestSpan(int16_t* d
   fullCount = test.fullCount;
 }
 
+// The depth pass of one span when the texels are deferred: a pixel that passes keeps its two
+// table addresses at its own place in DeferredBump and DeferredLight, over those of any farther
+// face drawn there before.
+struct DeferredSpanTest {
+  int16_t* depthRow;
+  uint16_t* bumpRow;
+  uint16_t* lightRow;
+  int left, right;
+  const uint16_t* start;
+  const WideLanes& lanes;
+  int x;
+  __m256i value[SpanValueCount];
+
+  PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void Window(bool last) {
+    const __m256i laneColumn = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    int window = x;
+    __m256i inSpan = _mm256_set1_epi16(-1);
+    if (last) {
+      if (x > LastWindow) {
+        window = LastWindow;
+        for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], window, left);
+      }
+      __m256i column = _mm256_add_epi16(Broadcast(uint16_t(window)), laneColumn);
+      inSpan = _mm256_and_si256(_mm256_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
+                                _mm256_cmpgt_epi16(Broadcast(uint16_t(right + 1)), column));
+    }
+    __m256i* depthWindow = reinterpret_cast<__m256i*>(depthRow + window);
+    const __m256i depth = value[SpanDepth];
+    const __m256i stored = _mm256_loadu_si256(depthWindow);
+    // Strict: equal depth keeps the older pixel.
+    const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi16(stored, depth), inSpan);
+    if (!_mm256_testz_si256(nearer, nearer)) {
+      _mm256_storeu_si256(depthWindow, _mm256_blendv_epi8(stored, depth, nearer));
+      __m256i* bumpWindow = reinterpret_cast<__m256i*>(bumpRow + window);
+      __m256i* lightWindow = reinterpret_cast<__m256i*>(lightRow + window);
+      _mm256_storeu_si256(bumpWindow, _mm256_blendv_epi8(_mm256_loadu_si256(bumpWindow),
+                                                         TableAddress(value[SpanBumpU], value[SpanBumpV]), nearer));
+      _mm256_storeu_si256(lightWindow, _mm256_blendv_epi8(_mm256_loadu_si256(lightWindow),
+                                                          TableAddress(value[SpanEnvU], value[SpanEnvV]), nearer));
+    }
+    if (!last) {
+      for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
+      x += Lanes;
+    }
+  }
+};
+
+PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestDeferredSpan(int rowOffset, int left, int right,
+                                                                             const uint16_t start[SpanValueCount],
+                                                                             const WideLanes& lanes) {
+  DeferredSpanTest test{DepthBuffer + rowOffset, DeferredBump + rowOffset, DeferredLight + rowOffset, left, right,
+                        start, lanes, left, {}};
+  for (int i = 0; i < SpanValueCount; i++) test.value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
+  switch (MostWindows - 1 - ((right - left) >> 4)) {
+    case 0: test.Window(false); [[fallthrough]];
+    case 1: test.Window(false); [[fallthrough]];
+    case 2: test.Window(false); [[fallthrough]];
+    case 3: test.Window(false); [[fallthrough]];
+    case 4: test.Window(false); [[fallthrough]];
+    case 5: test.Window(false); [[fallthrough]];
+    case 6: test.Window(false); [[fallthrough]];
+    case 7: test.Window(false); [[fallthrough]];
+    case 8: test.Window(false); [[fallthrough]];
+    case 9: test.Window(false); [[fallthrough]];
+    case 10: test.Window(false); [[fallthrough]];
+    case 11: test.Window(false); [[fallthrough]];
+    case 12: test.Window(false); [[fallthrough]];
+    case 13: test.Window(false); [[fallthrough]];
+    case 14: test.Window(false); [[fallthrough]];
+    case 15: test.Window(false); [[fallthrough]];
+    case 16: test.Window(false); [[fallthrough]];
+    case 17: test.Window(false); [[fallthrough]];
+    case 18: test.Window(false); [[fallthrough]];
+    default: test.Window(true);
+  }
+}
+
+// One texel from the two table addresses kept at pixel k.
+inline __attribute__((always_inline)) void DrawDeferredTexel(int k, uint8_t* frame, const uint8_t* lightMap,
+                                                             const int8_t* bumpOffsetU, const int8_t* bumpOffsetV) {
+  frame[k] = lightMap[Bumped(DeferredLight[k], DeferredBump[k], bumpOffsetU, bumpOffsetV)];
+}
+
 }  // namespace
+
+PLONK_TARGET_AVX2 void DrawSpansDeferredAvx2(TriangleEdges& edges, int rows) {
+  uint16_t gradient[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) gradient[i] = uint16_t(edges.gradient8[i]);
+  const WideLanes lanes = MakeWideLanes(gradient);
+  for (; rows > 0; rows--) {
+    int32_t left = edges.leftX16 >> FixedShift16;
+    int32_t right = edges.rightX16 >> FixedShift16;
+    if (right >= ScreenWidth) right = ScreenWidth - 1;
+    if (right > left && right > 0) {
+      uint16_t start[SpanValueCount];
+      for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(edges.value16[i] >> FixedShift8);
+      if (left < 0) {
+        for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(start[i] + uint32_t(-left) * gradient[i]);
+        left = 0;
+      }
+      TestDeferredSpan(edges.rowOffset, left, right, start, lanes);
+    }
+    edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
+    edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);
+    for (int i = 0; i < SpanValueCount; i++)
+      edges.value16[i] = Add32(edges.value16[i], edges.valueSlope16[i]);
+    edges.rowOffset += ScreenWidth;
+  }
+}
+
+PLONK_TARGET_AVX2 void DrawDeferredTexelsAvx2() {
+  const uint8_t* lightMap = LightMap;
+  const int8_t* bumpOffsetU = BumpOffsetU;
+  const int8_t* bumpOffsetV = BumpOffsetV;
+  uint8_t* frame = FrameBuffer;
+  const __m256i empty = Broadcast(0x7FFF);
+  for (int k = 0; k < ScreenBytes; k += Lanes) {
+    const __m256i open = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(DepthBuffer + k)), empty);
+    unsigned covered = ~unsigned(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm256_castsi256_si128(open), _mm256_extracti128_si256(open, 1)))) & 0xFFFF;
+    if (covered == 0) continue;
+    if (covered == 0xFFFF) {
+#pragma GCC unroll 16
+      for (int j = 0; j < Lanes; j++) DrawDeferredTexel(k + j, frame, lightMap, bumpOffsetU, bumpOffsetV);
+    } else {
+      do {
+        DrawDeferredTexel(k + __builtin_ctz(covered), frame, lightMap, bumpOffsetU, bumpOffsetV);
+        covered &= covered - 1;
+      } while (covered != 0);
+    }
+  }
+}
 
 PLONK_TARGET_AVX2 void DrawSpanAvx2(int16_t* depthRow, uint8_t* frameRow, int left, int right,
                                     const SpanStart& s) {
