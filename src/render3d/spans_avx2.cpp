@@ -320,10 +320,14 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestDeferredSpan(in
   }
 }
 
-// One texel from the two table addresses kept at pixel k.
+// One texel from the two table addresses kept at pixel k: both bump offsets with one load, each
+// added to its own byte of the light-map address.
 inline __attribute__((always_inline)) void DrawDeferredTexel(int k, uint8_t* frame, const uint8_t* lightMap,
-                                                             const int8_t* bumpOffsetU, const int8_t* bumpOffsetV) {
-  frame[k] = lightMap[Bumped(DeferredLight[k], DeferredBump[k], bumpOffsetU, bumpOffsetV)];
+                                                             const uint16_t* bumpOffsets) {
+  uint32_t light = DeferredLight[k];
+  const uint32_t offsets = bumpOffsets[DeferredBump[k]];
+  asm("addb %b[o], %b[l]\n\taddb %h[o], %h[l]" : [l] "+Q"(light) : [o] "Q"(offsets) : "cc");
+  frame[k] = lightMap[light];
 }
 
 }  // namespace
@@ -355,8 +359,7 @@ PLONK_TARGET_AVX2 void DrawSpansDeferredAvx2(TriangleEdges& edges, int rows) {
 
 PLONK_TARGET_AVX2 void DrawDeferredTexelsAvx2() {
   const uint8_t* lightMap = LightMap;
-  const int8_t* bumpOffsetU = BumpOffsetU;
-  const int8_t* bumpOffsetV = BumpOffsetV;
+  const uint16_t* bumpOffsets = BumpOffsetPairs;
   uint8_t* frame = FrameBuffer;
   const __m256i empty = Broadcast(0x7FFF);
   for (int k = 0; k < ScreenBytes; k += Lanes) {
@@ -366,10 +369,10 @@ PLONK_TARGET_AVX2 void DrawDeferredTexelsAvx2() {
     if (covered == 0) continue;
     if (covered == 0xFFFF) {
 #pragma GCC unroll 16
-      for (int j = 0; j < Lanes; j++) DrawDeferredTexel(k + j, frame, lightMap, bumpOffsetU, bumpOffsetV);
+      for (int j = 0; j < Lanes; j++) DrawDeferredTexel(k + j, frame, lightMap, bumpOffsets);
     } else {
       do {
-        DrawDeferredTexel(k + __builtin_ctz(covered), frame, lightMap, bumpOffsetU, bumpOffsetV);
+        DrawDeferredTexel(k + __builtin_ctz(covered), frame, lightMap, bumpOffsets);
         covered &= covered - 1;
       } while (covered != 0);
     }
