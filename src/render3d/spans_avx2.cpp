@@ -245,78 +245,53 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestSpan(int16_t* d
 
 // The depth pass of one span when the texels are deferred: a pixel that passes keeps its two
 // table addresses at its own place in DeferredBump and DeferredLight, over those of any farther
-// face drawn there before.
-struct DeferredSpanTest {
-  int16_t* depthRow;
-  uint16_t* bumpRow;
-  uint16_t* lightRow;
-  int left, right;
-  const uint16_t* start;
-  const WideLanes& lanes;
-  int x;
-  __m256i value[SpanValueCount];
-
-  PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void Window(bool last) {
-    const __m256i laneColumn = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    int window = x;
-    __m256i inSpan = _mm256_set1_epi16(-1);
-    if (last) {
-      if (x > LastWindow) {
-        window = LastWindow;
-        for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], window, left);
-      }
-      __m256i column = _mm256_add_epi16(Broadcast(uint16_t(window)), laneColumn);
-      inSpan = _mm256_and_si256(_mm256_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
-                                _mm256_cmpgt_epi16(Broadcast(uint16_t(right + 1)), column));
-    }
-    __m256i* depthWindow = reinterpret_cast<__m256i*>(depthRow + window);
-    const __m256i depth = value[SpanDepth];
-    const __m256i stored = _mm256_loadu_si256(depthWindow);
-    // Strict: equal depth keeps the older pixel.
-    const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi16(stored, depth), inSpan);
-    if (!_mm256_testz_si256(nearer, nearer)) {
-      _mm256_storeu_si256(depthWindow, _mm256_blendv_epi8(stored, depth, nearer));
-      __m256i* bumpWindow = reinterpret_cast<__m256i*>(bumpRow + window);
-      __m256i* lightWindow = reinterpret_cast<__m256i*>(lightRow + window);
-      _mm256_storeu_si256(bumpWindow, _mm256_blendv_epi8(_mm256_loadu_si256(bumpWindow),
-                                                         TableAddress(value[SpanBumpU], value[SpanBumpV]), nearer));
-      _mm256_storeu_si256(lightWindow, _mm256_blendv_epi8(_mm256_loadu_si256(lightWindow),
-                                                          TableAddress(value[SpanEnvU], value[SpanEnvV]), nearer));
-    }
-    if (!last) {
-      for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
-      x += Lanes;
-    }
+// face drawn there before. Lanes at `column` >= `past` (right of the span) are left as they were.
+PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void DeferredWindow(int rowOffset, int window,
+                                                                           const __m256i value[SpanValueCount],
+                                                                           __m256i inSpan) {
+  __m256i* depthWindow = reinterpret_cast<__m256i*>(DepthBuffer + rowOffset + window);
+  const __m256i depth = value[SpanDepth];
+  const __m256i stored = _mm256_loadu_si256(depthWindow);
+  // Strict: equal depth keeps the older pixel.
+  const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi16(stored, depth), inSpan);
+  if (!_mm256_testz_si256(nearer, nearer)) {
+    _mm256_storeu_si256(depthWindow, _mm256_blendv_epi8(stored, depth, nearer));
+    __m256i* bumpWindow = reinterpret_cast<__m256i*>(DeferredBump + rowOffset + window);
+    __m256i* lightWindow = reinterpret_cast<__m256i*>(DeferredLight + rowOffset + window);
+    _mm256_storeu_si256(bumpWindow, _mm256_blendv_epi8(_mm256_loadu_si256(bumpWindow),
+                                                       TableAddress(value[SpanBumpU], value[SpanBumpV]), nearer));
+    _mm256_storeu_si256(lightWindow, _mm256_blendv_epi8(_mm256_loadu_si256(lightWindow),
+                                                        TableAddress(value[SpanEnvU], value[SpanEnvV]), nearer));
   }
-};
+}
 
+// The windows of one span, each masked at the span's right end. A window that would leave the
+// row is moved to end at column 319, its lanes before x masked.
 PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestDeferredSpan(int rowOffset, int left, int right,
                                                                              const uint16_t start[SpanValueCount],
                                                                              const WideLanes& lanes) {
-  DeferredSpanTest test{DepthBuffer + rowOffset, DeferredBump + rowOffset, DeferredLight + rowOffset, left, right,
-                        start, lanes, left, {}};
-  for (int i = 0; i < SpanValueCount; i++) test.value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
-  switch (MostWindows - 1 - ((right - left) >> 4)) {
-    case 0: test.Window(false); [[fallthrough]];
-    case 1: test.Window(false); [[fallthrough]];
-    case 2: test.Window(false); [[fallthrough]];
-    case 3: test.Window(false); [[fallthrough]];
-    case 4: test.Window(false); [[fallthrough]];
-    case 5: test.Window(false); [[fallthrough]];
-    case 6: test.Window(false); [[fallthrough]];
-    case 7: test.Window(false); [[fallthrough]];
-    case 8: test.Window(false); [[fallthrough]];
-    case 9: test.Window(false); [[fallthrough]];
-    case 10: test.Window(false); [[fallthrough]];
-    case 11: test.Window(false); [[fallthrough]];
-    case 12: test.Window(false); [[fallthrough]];
-    case 13: test.Window(false); [[fallthrough]];
-    case 14: test.Window(false); [[fallthrough]];
-    case 15: test.Window(false); [[fallthrough]];
-    case 16: test.Window(false); [[fallthrough]];
-    case 17: test.Window(false); [[fallthrough]];
-    case 18: test.Window(false); [[fallthrough]];
-    default: test.Window(true);
+  const __m256i laneColumn = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i past = Broadcast(uint16_t(right + 1));
+  const __m256i columnStep = Broadcast(Lanes);
+  __m256i value[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
+  __m256i column = _mm256_add_epi16(Broadcast(uint16_t(left)), laneColumn);
+  int x = left;
+  while (x <= right) {
+    if (x > LastWindow) {
+      if (x <= right) {
+        for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], LastWindow, left);
+        column = _mm256_add_epi16(Broadcast(uint16_t(LastWindow)), laneColumn);
+        DeferredWindow(rowOffset, LastWindow, value,
+                       _mm256_and_si256(_mm256_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
+                                        _mm256_cmpgt_epi16(past, column)));
+      }
+      return;
+    }
+    DeferredWindow(rowOffset, x, value, _mm256_cmpgt_epi16(past, column));
+    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
+    column = _mm256_add_epi16(column, columnStep);
+    x += Lanes;
   }
 }
 
