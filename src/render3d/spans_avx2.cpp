@@ -6,6 +6,11 @@
 // lists are then looked up in straight loops. Each pixel of a triangle is drawn at most once, so
 // the frame comes out as from the pixel-by-pixel order; a triangle's lists are finished before
 // the next triangle starts.
+// For DrawObject the texels are deferred instead (DrawSpansDeferredAvx2): the depth pass over all
+// faces keeps, at each pixel that passes, the two table addresses of that pixel, and
+// DrawDeferredTexelsAvx2 then looks up one texel for each covered pixel. The strict test lets
+// only a nearer face replace what a pixel holds, so the addresses left are those of the last
+// write the pixel-by-pixel order makes there, and the texel is the same.
 #include "platform/cpu.h"
 
 #if PLONK_AVX2_PATHS
@@ -245,7 +250,7 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestSpan(int16_t* d
 
 // The depth pass of one span when the texels are deferred: a pixel that passes keeps its two
 // table addresses at its own place in DeferredBump and DeferredLight, over those of any farther
-// face drawn there before. Lanes at `column` >= `past` (right of the span) are left as they were.
+// face drawn there before. Lanes outside `inSpan` are left as they were.
 PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void DeferredWindow(int rowOffset, int window,
                                                                            const __m256i value[SpanValueCount],
                                                                            __m256i inSpan) {
@@ -279,13 +284,11 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestDeferredSpan(in
   int x = left;
   while (x <= right) {
     if (x > LastWindow) {
-      if (x <= right) {
-        for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], LastWindow, left);
-        column = _mm256_add_epi16(Broadcast(uint16_t(LastWindow)), laneColumn);
-        DeferredWindow(rowOffset, LastWindow, value,
-                       _mm256_and_si256(_mm256_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
-                                        _mm256_cmpgt_epi16(past, column)));
-      }
+      for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], LastWindow, left);
+      column = _mm256_add_epi16(Broadcast(uint16_t(LastWindow)), laneColumn);
+      DeferredWindow(rowOffset, LastWindow, value,
+                     _mm256_and_si256(_mm256_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
+                                      _mm256_cmpgt_epi16(past, column)));
       return;
     }
     DeferredWindow(rowOffset, x, value, _mm256_cmpgt_epi16(past, column));
