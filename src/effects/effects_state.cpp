@@ -9,6 +9,7 @@ int8_t* BumpNoise = nullptr;
 int8_t* BumpOffsetU = nullptr;
 int8_t* BumpOffsetV = nullptr;
 uint8_t* LightMap = nullptr;
+alignas(64) uint16_t BumpOffsetPairs[65536];
 WarpPoint* WarpGrid = nullptr;
 double WarpParam1 = 0.0;
 double WarpParam2 = 0.0;

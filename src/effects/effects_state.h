@@ -25,6 +25,9 @@ extern int8_t* BumpNoise;        // 65,536 values -8..7
 extern int8_t* BumpOffsetU;      // 256x256 signed offsets, read by DrawTriangle
 extern int8_t* BumpOffsetV;
 extern uint8_t* LightMap;        // 256x256 (+2 unused bytes), read by DrawTriangle
+// The two bump offsets of each cell side by side, U in the low byte and V in the high byte, so
+// that DrawObject's AVX2 path reads both with one load; filled with the two tables.
+extern uint16_t BumpOffsetPairs[65536];
 
 extern WarpPoint* WarpGrid;      // 321x201 points, filled by the warps and ExpandWarpGrid
 extern double WarpParam1;        // set by the timeline before a warp fill

@@ -23,6 +23,8 @@ void BuildSurfaceTables() {
   }
   std::memset(BumpOffsetU + BumpOffsetCells, 0, TextureSize);
   std::memset(BumpOffsetV + BumpOffsetCells, 0, TextureSize);
+  for (int k = 0; k < MapCells; k++)
+    BumpOffsetPairs[k] = uint16_t(uint8_t(BumpOffsetU[k]) | uint8_t(BumpOffsetV[k]) << 8);
 
   std::memcpy(LightMap, HeightMap, MapCells);
   for (int k = 0; k < MapCells; k++) {

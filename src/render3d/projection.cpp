@@ -11,6 +11,7 @@
 
 #include "platform/numbers.h"
 #include "platform/platform.h"
+#include "render3d/raster.h"
 #include "render3d/render3d.h"
 
 constexpr int16_t DepthEmpty = 0x7FFF;
@@ -68,21 +69,29 @@ PLONK_TARGET_AVX2 static void ClearDepthAvx2() {
 }
 #endif
 
+static void DrawFaces() {
+  for (int i = 0; i < ObjectFaces; i++) {
+    const Face& face = FaceList[DrawOrder[i].face];
+    DrawTriangle(&WorkingObject[face.a], &WorkingObject[face.b], &WorkingObject[face.c]);
+  }
+}
+
 void DrawObject() {
   if (ObjectVisible == 0) return;
   SortFaces();
   ProjectVertices();
 #if PLONK_AVX2_PATHS
   if (CpuAvx2) {
+    // The depth test over all faces first, then one texel for each covered pixel: the texel of
+    // the face whose write there came last, which is the one the frame would show.
     ClearDepthAvx2();
-  } else {
-    ClearDepthPortable();
+    DeferTexels = 1;
+    DrawFaces();
+    DeferTexels = 0;
+    DrawDeferredTexelsAvx2();
+    return;
   }
-#else
-  ClearDepthPortable();
 #endif
-  for (int i = 0; i < ObjectFaces; i++) {
-    const Face& face = FaceList[DrawOrder[i].face];
-    DrawTriangle(&WorkingObject[face.a], &WorkingObject[face.b], &WorkingObject[face.c]);
-  }
+  ClearDepthPortable();
+  DrawFaces();
 }

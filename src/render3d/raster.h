@@ -35,6 +35,11 @@ void DrawSpanPortable(int16_t* depthRow, uint8_t* frameRow, int left, int right,
 // when CpuAvx2 is set.
 void DrawSpansAvx2(TriangleEdges& edges, int rows);
 void DrawSpanAvx2(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& start);
+// With DeferTexels set, DrawSpans takes DrawSpansDeferredAvx2, which only tests the depths and
+// keeps the table addresses of the pixels that pass; DrawDeferredTexelsAvx2 then draws the
+// texel of every pixel the depth buffer shows covered, once.
+void DrawSpansDeferredAvx2(TriangleEdges& edges, int rows);
+void DrawDeferredTexelsAvx2();
 
 // Arithmetic of 32-bit registers: sums and products wrap instead of overflowing.
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

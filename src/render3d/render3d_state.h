@@ -55,6 +55,14 @@ extern DrawOrderEntry* DrawOrder;       // 64 entries, near to far
 extern DrawOrderEntry* SortScratch;     // the sort's second list
 extern uint16_t* SortCounters;          // 256 bucket counters
 extern int16_t* DepthBuffer;            // 320x200, 8.8 depths
+// While DeferTexels is set (by DrawObject, on the AVX2 path), the span loop leaves at each pixel
+// that passes the depth test its bump-table and light-map addresses here in place of a texel;
+// the texels are then looked up once per covered pixel after the last face. Same layout as
+// the depth buffer; only pixels covered in this frame are ever read.
+constexpr int DeferredPixels = 320 * 200;
+extern uint8_t DeferTexels;
+extern uint16_t DeferredBump[DeferredPixels];
+extern uint16_t DeferredLight[DeferredPixels];
 
 extern double LatheAngleStep;           // 2 pi / 4, set with the face list
 extern int16_t RotationPeriods[3];      // P1 about y, P2 about x, P3 about z

@@ -6,6 +6,11 @@
 // lists are then looked up in straight loops. Each pixel of a triangle is drawn at most once, so
 // the frame comes out as from the pixel-by-pixel order; a triangle's lists are finished before
 // the next triangle starts.
+// For DrawObject the texels are deferred instead (DrawSpansDeferredAvx2): the depth pass over all
+// faces keeps, at each pixel that passes, the two table addresses of that pixel, and
+// DrawDeferredTexelsAvx2 then looks up one texel for each covered pixel. The strict test lets
+// only a nearer face replace what a pixel holds, so the addresses left are those of the last
+// write the pixel-by-pixel order makes there, and the texel is the same.
 #include "platform/cpu.h"
 
 #if PLONK_AVX2_PATHS
@@ -243,7 +248,114 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestSpan(int16_t* d
   fullCount = test.fullCount;
 }
 
+// The depth pass of one span when the texels are deferred: a pixel that passes keeps its two
+// table addresses at its own place in DeferredBump and DeferredLight, over those of any farther
+// face drawn there before. Lanes outside `inSpan` are left as they were.
+PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void DeferredWindow(int rowOffset, int window,
+                                                                           const __m256i value[SpanValueCount],
+                                                                           __m256i inSpan) {
+  __m256i* depthWindow = reinterpret_cast<__m256i*>(DepthBuffer + rowOffset + window);
+  const __m256i depth = value[SpanDepth];
+  const __m256i stored = _mm256_loadu_si256(depthWindow);
+  // Strict: equal depth keeps the older pixel.
+  const __m256i nearer = _mm256_and_si256(_mm256_cmpgt_epi16(stored, depth), inSpan);
+  if (!_mm256_testz_si256(nearer, nearer)) {
+    _mm256_storeu_si256(depthWindow, _mm256_blendv_epi8(stored, depth, nearer));
+    __m256i* bumpWindow = reinterpret_cast<__m256i*>(DeferredBump + rowOffset + window);
+    __m256i* lightWindow = reinterpret_cast<__m256i*>(DeferredLight + rowOffset + window);
+    _mm256_storeu_si256(bumpWindow, _mm256_blendv_epi8(_mm256_loadu_si256(bumpWindow),
+                                                       TableAddress(value[SpanBumpU], value[SpanBumpV]), nearer));
+    _mm256_storeu_si256(lightWindow, _mm256_blendv_epi8(_mm256_loadu_si256(lightWindow),
+                                                        TableAddress(value[SpanEnvU], value[SpanEnvV]), nearer));
+  }
+}
+
+// The windows of one span, each masked at the span's right end. A window that would leave the
+// row is moved to end at column 319, its lanes before x masked.
+PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestDeferredSpan(int rowOffset, int left, int right,
+                                                                             const uint16_t start[SpanValueCount],
+                                                                             const WideLanes& lanes) {
+  const __m256i laneColumn = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i past = Broadcast(uint16_t(right + 1));
+  const __m256i columnStep = Broadcast(Lanes);
+  __m256i value[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
+  __m256i column = _mm256_add_epi16(Broadcast(uint16_t(left)), laneColumn);
+  int x = left;
+  while (x <= right) {
+    if (x > LastWindow) {
+      for (int i = 0; i < SpanValueCount; i++) value[i] = WindowValues(lanes, i, start[i], LastWindow, left);
+      column = _mm256_add_epi16(Broadcast(uint16_t(LastWindow)), laneColumn);
+      DeferredWindow(rowOffset, LastWindow, value,
+                     _mm256_and_si256(_mm256_cmpgt_epi16(column, Broadcast(uint16_t(x - 1))),
+                                      _mm256_cmpgt_epi16(past, column)));
+      return;
+    }
+    DeferredWindow(rowOffset, x, value, _mm256_cmpgt_epi16(past, column));
+    for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
+    column = _mm256_add_epi16(column, columnStep);
+    x += Lanes;
+  }
+}
+
+// One texel from the two table addresses kept at pixel k: both bump offsets with one load, each
+// added to its own byte of the light-map address.
+inline __attribute__((always_inline)) void DrawDeferredTexel(int k, uint8_t* frame, const uint8_t* lightMap,
+                                                             const uint16_t* bumpOffsets) {
+  uint32_t light = DeferredLight[k];
+  const uint32_t offsets = bumpOffsets[DeferredBump[k]];
+  asm("addb %b[o], %b[l]\n\taddb %h[o], %h[l]" : [l] "+Q"(light) : [o] "Q"(offsets) : "cc");
+  frame[k] = lightMap[light];
+}
+
 }  // namespace
+
+PLONK_TARGET_AVX2 void DrawSpansDeferredAvx2(TriangleEdges& edges, int rows) {
+  uint16_t gradient[SpanValueCount];
+  for (int i = 0; i < SpanValueCount; i++) gradient[i] = uint16_t(edges.gradient8[i]);
+  const WideLanes lanes = MakeWideLanes(gradient);
+  for (; rows > 0; rows--) {
+    int32_t left = edges.leftX16 >> FixedShift16;
+    int32_t right = edges.rightX16 >> FixedShift16;
+    if (right >= ScreenWidth) right = ScreenWidth - 1;
+    if (right > left && right > 0) {
+      uint16_t start[SpanValueCount];
+      for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(edges.value16[i] >> FixedShift8);
+      if (left < 0) {
+        for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(start[i] + uint32_t(-left) * gradient[i]);
+        left = 0;
+      }
+      TestDeferredSpan(edges.rowOffset, left, right, start, lanes);
+    }
+    edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
+    edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);
+    for (int i = 0; i < SpanValueCount; i++)
+      edges.value16[i] = Add32(edges.value16[i], edges.valueSlope16[i]);
+    edges.rowOffset += ScreenWidth;
+  }
+}
+
+PLONK_TARGET_AVX2 void DrawDeferredTexelsAvx2() {
+  const uint8_t* lightMap = LightMap;
+  const uint16_t* bumpOffsets = BumpOffsetPairs;
+  uint8_t* frame = FrameBuffer;
+  const __m256i empty = Broadcast(0x7FFF);
+  for (int k = 0; k < ScreenBytes; k += Lanes) {
+    const __m256i open = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(DepthBuffer + k)), empty);
+    unsigned covered = ~unsigned(_mm_movemask_epi8(
+        _mm_packs_epi16(_mm256_castsi256_si128(open), _mm256_extracti128_si256(open, 1)))) & 0xFFFF;
+    if (covered == 0) continue;
+    if (covered == 0xFFFF) {
+#pragma GCC unroll 16
+      for (int j = 0; j < Lanes; j++) DrawDeferredTexel(k + j, frame, lightMap, bumpOffsets);
+    } else {
+      do {
+        DrawDeferredTexel(k + __builtin_ctz(covered), frame, lightMap, bumpOffsets);
+        covered &= covered - 1;
+      } while (covered != 0);
+    }
+  }
+}
 
 PLONK_TARGET_AVX2 void DrawSpanAvx2(int16_t* depthRow, uint8_t* frameRow, int left, int right,
                                     const SpanStart& s) {
