@@ -30,7 +30,7 @@ void HashBatch(uint32_t batch, int count) {
   HashFrames(buffers, count, FrameHashSlotBytes, hashes);
 }
 
-void HashingLoop() {
+[[maybe_unused]] void HashingLoop() {  // the web build has no threads
   uint32_t done = 0;
   for (;;) {
     // `wake` is read first: a batch or the stop that comes after it changes it, so the wait
