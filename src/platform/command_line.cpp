@@ -32,6 +32,7 @@ static const char UsageText[] =
     "  --fullscreen          start in fullscreen (Alt+Enter or F11 toggles)\n"
     "  --scale N             window size as a whole multiple of 320x240\n"
     "  --square-pixels       show 320x200 with square pixels instead of the 4:3 shape\n"
+    "  --integer-scale       show the picture only at whole multiples of its size\n"
     "  --mute                play without sound\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n";
@@ -159,6 +160,9 @@ void ParseCommandLine(int argc, char** argv) {
       window = true;
     } else if (!std::strcmp(arg, "--square-pixels")) {
       options.squarePixels = true;
+      window = true;
+    } else if (!std::strcmp(arg, "--integer-scale")) {
+      options.integerScale = true;
       window = true;
     } else if (!std::strcmp(arg, "--mute")) {
       options.mute = true;

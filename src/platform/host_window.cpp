@@ -130,7 +130,7 @@ void DrawPicture() {
 
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(W.renderer, &outputWidth, &outputHeight);
-  WindowLayout layout = LayoutPicture(outputWidth, outputHeight, Host.options.squarePixels);
+  WindowLayout layout = LayoutPicture(outputWidth, outputHeight, Host.options.squarePixels, Host.options.integerScale);
   SDL_Rect target = {layout.x, layout.y, layout.width, layout.height};
   SDL_SetRenderTarget(W.renderer, nullptr);
   SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
@@ -193,7 +193,10 @@ bool WindowOpen() {
   SDL_Rect usable = {0, 0, 1280, 1024};
   SDL_GetDisplayUsableBounds(0, &usable);
   int width = 0, height = 0;
-  ChooseWindowSize(usable.w, usable.h, Host.options.scale, Host.options.squarePixels, &width, &height);
+  int scale = ChooseWindowSize(usable.w, usable.h, Host.options.scale, Host.options.squarePixels, &width, &height);
+  if (Host.options.scale > scale)
+    std::fprintf(stderr, "plonkworthy: --scale %d does not fit the desktop (%dx%d); using --scale %d\n",
+                 Host.options.scale, usable.w, usable.h, scale);
   W.fullscreen = Host.options.fullscreen;
   // High-DPI: the layout works in the drawable's own pixels, so the picture stays sharp there too.
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -227,7 +230,7 @@ bool WindowOpen() {
   // Room for the largest picture the desktop can show, so that resizing rarely reallocates.
   SDL_Rect desktop = usable;
   SDL_GetDisplayBounds(0, &desktop);
-  WindowLayout largest = LayoutPicture(desktop.w, desktop.h, Host.options.squarePixels);
+  WindowLayout largest = LayoutPicture(desktop.w, desktop.h, Host.options.squarePixels, Host.options.integerScale);
   EnsurePrescaled(ScreenWidth * largest.prescaleX, ScreenHeight * largest.prescaleY);
 
   W.nextRetraceNs = 0;

@@ -30,6 +30,7 @@ struct HostOptions {
   bool fullscreen = false;
   int scale = 0;                         // 0: the largest whole multiple that fits
   bool squarePixels = false;
+  bool integerScale = false;             // the picture only at whole multiples of 320x240
   bool mute = false;
 };
 

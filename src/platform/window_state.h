@@ -40,17 +40,18 @@ int64_t MonotonicNanoseconds();
 // the monotonic clock again); WindowTimerTicks then returns its reading.
 void WindowSetTimerSource(TimerSource source);
 
-// Where the 320x200 picture goes inside a drawable area: letterboxed, whole-number scaled
-// across; down the screen (where 4:3 needs 1.2 rows per row) the picture is first enlarged by
-// a whole number of rows, nearest, and only the last step to the final height is smooth.
+// Where the 320x200 picture goes inside a drawable area, letterboxed: as large as the area
+// holds at the picture's shape, or with `wholeMultiples` the largest whole multiple of it. The
+// picture is first enlarged by whole numbers, nearest, to at least that size, and only the last
+// step to the final size is smooth, so it stays sharp at any size.
 struct WindowLayout {
   int x, y, width, height;   // the destination rectangle
   int prescaleX, prescaleY;  // whole-number enlargement before the last step
 };
-WindowLayout LayoutPicture(int drawableWidth, int drawableHeight, bool squarePixels);
+WindowLayout LayoutPicture(int drawableWidth, int drawableHeight, bool squarePixels, bool wholeMultiples);
 // The window's size: `scale` times 320x240 (320x200 with square pixels), or with scale 0 the
-// largest whole multiple that fits the desktop area given.
-void ChooseWindowSize(int desktopWidth, int desktopHeight, int scale, bool squarePixels, int* width,
-                      int* height);
+// largest whole multiple that fits the desktop area given. Returns the scale used: a larger one
+// than fits the desktop is reduced to what fits.
+int ChooseWindowSize(int desktopWidth, int desktopHeight, int scale, bool squarePixels, int* width, int* height);
 // The PC keyboard's set-1 scan code for an SDL scan code (0 for keys the PC keyboard lacks).
 uint8_t PcScanCode(int sdlScanCode);
