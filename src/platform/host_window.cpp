@@ -74,10 +74,34 @@ bool EnsurePrescaled(int width, int height) {
   return true;
 }
 
-void ToggleFullscreen() {
-  W.fullscreen = !W.fullscreen;
-  SDL_SetWindowFullscreen(W.window, W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_ShowCursor(W.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+// Without a window manager to ask, fullscreen is the window itself moved over the whole
+// screen without its frame, and back to where it was.
+void CoverScreen(bool cover) {
+  if (cover) {
+    SDL_GetWindowPosition(W.window, &W.windowedX, &W.windowedY);
+    SDL_GetWindowSize(W.window, &W.windowedWidth, &W.windowedHeight);
+    SDL_Rect screen = {0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(W.window), &screen) != 0) return;
+    SDL_SetWindowBordered(W.window, SDL_FALSE);
+    SDL_SetWindowPosition(W.window, screen.x, screen.y);
+    SDL_SetWindowSize(W.window, screen.w, screen.h);
+    SDL_RaiseWindow(W.window);
+  } else {
+    SDL_SetWindowSize(W.window, W.windowedWidth, W.windowedHeight);
+    SDL_SetWindowPosition(W.window, W.windowedX, W.windowedY);
+    SDL_SetWindowBordered(W.window, SDL_TRUE);
+  }
+  W.coversScreen = cover;
+}
+
+void SetFullscreen(bool on) {
+  if (W.coversScreen || (on && !WindowManagerMakesFullscreen(W.window))) {
+    CoverScreen(on);
+  } else if (SDL_SetWindowFullscreen(W.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return;  // the window stays as it was
+  }
+  W.fullscreen = on;
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void HandleKey(const SDL_KeyboardEvent& key) {
@@ -85,13 +109,18 @@ void HandleKey(const SDL_KeyboardEvent& key) {
   if (pressed && !key.repeat) {
     SDL_Scancode code = key.keysym.scancode;
     bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-    if ((enter && (key.keysym.mod & KMOD_ALT)) || code == SDL_SCANCODE_F11) ToggleFullscreen();
+    if ((enter && (key.keysym.mod & KMOD_ALT)) || code == SDL_SCANCODE_F11) SetFullscreen(!W.fullscreen);
   }
   uint8_t code = PcScanCode(key.keysym.scancode);
   if (code) Host.scanCode = uint8_t(pressed ? code : code | 0x80);
 }
 
 void PumpEvents() {
+  if (W.fullscreenAtFirstFrame) {
+    // Once the new window is placed and shown: covering the screen by hand moves it from there.
+    W.fullscreenAtFirstFrame = false;
+    SetFullscreen(true);
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -197,16 +226,17 @@ bool WindowOpen() {
   if (Host.options.scale > scale)
     std::fprintf(stderr, "plonkworthy: --scale %d does not fit the desktop (%dx%d); using --scale %d\n",
                  Host.options.scale, usable.w, usable.h, scale);
-  W.fullscreen = Host.options.fullscreen;
+  W.fullscreen = false;
+  W.coversScreen = false;
+  W.fullscreenAtFirstFrame = Host.options.fullscreen;
   // High-DPI: the layout works in the drawable's own pixels, so the picture stays sharp there too.
-  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   W.window = SDL_CreateWindow("Plonkworthy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!W.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   SDL_SetWindowMinimumSize(W.window, ScreenWidth / 2, ScreenHeight / 2);
-  if (W.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
   // A display that reports no refresh rate (Xvfb says 0 Hz) has no vertical sync worth waiting for.
   bool wantVsync = W.refreshHz > 0;

@@ -26,6 +26,9 @@ struct WindowHostState {
   int64_t musicStartNs = 0;  // the monotonic clock at MusicStart
   TimerSource timerSource = nullptr;  // the sound's clock, installed by the audio output
   bool fullscreen = false;
+  bool fullscreenAtFirstFrame = false;  // --fullscreen: made so when the first frame is shown
+  bool coversScreen = false;   // fullscreen without a window manager: the window moved over the screen
+  int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;  // where it was before
   bool quitRequested = false;  // window closed or a signal: ends the show like Escape
   uint32_t colours[256];       // the colour table as ARGB, rebuilt every frame
 };
@@ -33,6 +36,10 @@ extern WindowHostState WindowHost;
 extern volatile std::sig_atomic_t WindowSignalled;  // set by the SIGINT/SIGTERM handler
 
 constexpr int PacedRetraceHz = 70;  // the refresh rate of 320x200 on a VGA
+
+// Whether a window manager runs that makes windows fullscreen when asked (true where the host
+// cannot tell, as on Wayland; host_window_x11.cpp).
+bool WindowManagerMakesFullscreen(SDL_Window* window);
 
 // The system's monotonic clock in nanoseconds.
 int64_t MonotonicNanoseconds();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +97,13 @@ struct VirtualDisplay {
   std::string name;
   Display* x = nullptr;
 
-  bool Start() {
+  pid_t manager = 0;  // a window manager on the display, when one was started
+
+  bool Start(const char* screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                          "1024x768x24", "-nolisten", "tcp"};
+                                          screen, "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -126,7 +129,31 @@ struct VirtualDisplay {
     return x != nullptr;
   }
 
+  // Starts openbox on the display and waits until it has taken over (it names itself on the root).
+  bool StartWindowManager() {
+    std::vector<std::string> environment = EnvironmentWithDisplay(name);
+    manager = Spawn({"openbox"}, environment, "/dev/null", "/dev/null");
+    if (!manager) return false;
+    Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 100; i++, usleep(50000)) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      bool named = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                      &count, &after, &data) == Success &&
+                   count == 1;
+      if (data) XFree(data);
+      if (named) return true;
+    }
+    return false;
+  }
+
   ~VirtualDisplay() {
+    if (manager) {
+      kill(manager, SIGTERM);
+      waitpid(manager, nullptr, 0);
+    }
     if (x) XCloseDisplay(x);
     if (pid) {
       kill(pid, SIGTERM);
@@ -134,12 +161,13 @@ struct VirtualDisplay {
     }
   }
 
-  // The top-level window named `title`, or 0.
-  Window Find(const char* title) {
-    Window root = DefaultRootWindow(x), parent = 0, *children = nullptr;
+  // The window named `title`, or 0: a top-level one, or one a window manager put in its frame.
+  Window Find(const char* title, Window under = 0, int depth = 0) {
+    Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (XQueryTree(x, root, &root, &parent, &children, &count)) {
+    if (!under) under = DefaultRootWindow(x);
+    if (XQueryTree(x, under, &root, &parent, &children, &count)) {
       for (unsigned i = 0; i < count && !found; i++) {
         char* windowName = nullptr;
         if (XFetchName(x, children[i], &windowName) && windowName) {
@@ -147,9 +175,40 @@ struct VirtualDisplay {
           XFree(windowName);
         }
       }
+      for (unsigned i = 0; i < count && !found && depth < 2; i++) found = Find(title, children[i], depth + 1);
       if (children) XFree(children);
     }
     return found;
+  }
+
+  // The window's place on the screen and size, as the X server has it.
+  bool Geometry(Window window, int* left, int* top, int* width, int* height) {
+    XWindowAttributes attributes;
+    Window child = 0;
+    if (!XGetWindowAttributes(x, window, &attributes)) return false;
+    if (!XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, left, top, &child)) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+  }
+
+  // The bounding box of what is not black on the whole screen.
+  bool LitArea(int* left, int* top, int* right, int* bottom) {
+    XWindowAttributes root;
+    XGetWindowAttributes(x, DefaultRootWindow(x), &root);
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(root.width), unsigned(root.height), AllPlanes,
+                              ZPixmap);
+    if (!image) return false;
+    *left = root.width, *top = root.height, *right = -1, *bottom = -1;
+    for (int y = 0; y < root.height; y++) {
+      for (int px = 0; px < root.width; px++) {
+        if ((XGetPixel(image, px, y) & 0xFFFFFF) == 0) continue;
+        *left = std::min(*left, px), *right = std::max(*right, px);
+        *top = std::min(*top, y), *bottom = std::max(*bottom, y);
+      }
+    }
+    XDestroyImage(image);
+    return *right >= 0;
   }
 
   bool ShowsSomethingNotBlack(Window window, int width, int height) {
@@ -267,3 +326,86 @@ TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
   std::remove(out.c_str());
   std::remove(err.c_str());
 }
+
+// Fullscreen on a 1600x900 screen: the window covers the screen and the picture fills its
+// height at 4:3 (1200x900, not the 960x720 of a whole multiple); toggled back, the window is
+// where and as large as it was. With a window manager SDL asks it; without one the host moves
+// the window over the screen itself.
+class FullscreenInWindow : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps/window-test.list)";
+    if (GetParam() && !OnPath("openbox")) GTEST_SKIP() << "needs openbox (scripts/deps/window-test.list)";
+    ASSERT_TRUE(screen.Start("1600x900x24")) << "Xvfb did not start";
+    XSetErrorHandler(IgnoreXErrors);
+    if (GetParam()) {
+      ASSERT_TRUE(screen.StartWindowManager()) << "openbox did not start";
+    }
+  }
+
+  // Waits until the window has the geometry given; false after 5 seconds.
+  bool WaitForGeometry(Window window, int left, int top, int width, int height) {
+    int l = 0, t = 0, w = 0, h = 0;
+    for (int i = 0; i < 100; i++, usleep(50000)) {
+      if (screen.Geometry(window, &l, &t, &w, &h) && l == left && t == top && w == width && h == height) return true;
+    }
+    ADD_FAILURE() << "window at " << l << "," << t << " " << w << "x" << h << ", not " << left << "," << top << " "
+                  << width << "x" << height;
+    return false;
+  }
+
+  void Toggle(Window window, const char* keys) {
+    std::string command = "DISPLAY=" + screen.name + " xdotool windowfocus --sync " + std::to_string(window) +
+                          " key " + keys;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  VirtualDisplay screen;
+};
+
+TEST_P(FullscreenInWindow, FillsTheScreenAndComesBackWhole) {
+  std::string out = TempPath("fs-out"), err = TempPath("fs-err");
+  pid_t pid = Spawn({PLONK_BINARY, "--mute"}, EnvironmentWithDisplay(screen.name), out, err);
+  ASSERT_NE(pid, 0);
+  Window window = 0;
+  for (int i = 0; i < 300 && !window; i++, usleep(50000)) window = screen.Find("Plonkworthy");
+  if (!window) {
+    WaitFor(pid, 0);
+    FAIL() << "no window; stderr: " << ReadFile(err);
+  }
+  int left = 0, top = 0, width = 0, height = 0;
+  for (int i = 0; i < 100 && width != 960; i++, usleep(50000)) screen.Geometry(window, &left, &top, &width, &height);
+  EXPECT_EQ(width, 960);  // 3 x 320x240 fits a 900-pixel-high desktop with its title bar
+  EXPECT_EQ(height, 720);
+  usleep(300000);
+  screen.Geometry(window, &left, &top, &width, &height);
+
+  for (const char* keys : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(keys);
+    Toggle(window, keys);
+    EXPECT_TRUE(WaitForGeometry(window, 0, 0, 1600, 900));
+    // Whatever the show draws lies inside the picture's place, 1200x900 in the middle (once the
+    // show has seen the new size).
+    usleep(300000);
+    int l = 0, t = 0, r = 0, b = 0;
+    for (int i = 0; i < 10; i++, usleep(100000)) {
+      if (!screen.LitArea(&l, &t, &r, &b)) continue;
+      EXPECT_GE(l, 200);
+      EXPECT_LT(r, 1400);
+    }
+    Toggle(window, keys);
+    EXPECT_TRUE(WaitForGeometry(window, left, top, width, height));
+  }
+  kill(pid, SIGTERM);
+  int status = WaitFor(pid, 30);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+}
+
+// (testing::Bool() would meet Xlib's macro of that name.)
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, FullscreenInWindow, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("Openbox") : std::string("NoWindowManager");
+                         });
