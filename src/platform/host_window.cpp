@@ -127,6 +127,11 @@ void PumpEvents() {
       case SDL_QUIT: W.quitRequested = true; break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) W.quitRequested = true;
+        if (event.window.event == SDL_WINDOWEVENT_HIDDEN || event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          W.unseen = true;
+        if (event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED ||
+            event.window.event == SDL_WINDOWEVENT_EXPOSED)
+          W.unseen = false;
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: HandleKey(event.key); break;
@@ -266,6 +271,7 @@ bool WindowOpen() {
   W.nextRetraceNs = 0;
   W.presents = 0;
   W.quitRequested = false;
+  W.unseen = false;
   SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
   SDL_RenderClear(W.renderer);
   SDL_RenderPresent(W.renderer);
@@ -274,6 +280,11 @@ bool WindowOpen() {
 
 void WindowWaitRetrace() {
   PumpEvents();
+  if (W.unseen) {
+    // Minimised or hidden: nothing drawn, retraces paced on the clock (the show and its sound go on).
+    PaceRetrace();
+    return;
+  }
   DrawPicture();
   if (!W.vsync) PaceRetrace();
   SDL_RenderPresent(W.renderer);

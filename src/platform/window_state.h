@@ -29,6 +29,7 @@ struct WindowHostState {
   bool fullscreenAtFirstFrame = false;  // --fullscreen: made so when the first frame is shown
   bool coversScreen = false;   // fullscreen without a window manager: the window moved over the screen
   int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;  // where it was before
+  bool unseen = false;         // minimised or hidden: frames are not drawn
   bool quitRequested = false;  // window closed or a signal: ends the show like Escape
   uint32_t colours[256];       // the colour table as ARGB, rebuilt every frame
 };

@@ -87,6 +87,21 @@ int WaitFor(pid_t pid, double seconds) {
   return -1;
 }
 
+// The processor time the process has used so far, in clock ticks (user and system).
+long CpuTicks(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end = stat.rfind(')');
+  if (end == std::string::npos) return -1;
+  std::stringstream fields(stat.substr(end + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; i++) {
+    if (i == 14) user = std::stol(field);
+    if (i == 15) system = std::stol(field);
+  }
+  return user + system;
+}
+
 std::string TempPath(const char* name) {
   return std::string(testing::TempDir()) + "plonk-window-" + std::to_string(getpid()) + "-" + name;
 }
@@ -302,6 +317,28 @@ class ShowInWindow : public testing::Test {
     std::remove(err.c_str());
   }
 
+  // Starts the show in a window and returns its process and window (0 on failure, with a failure).
+  pid_t StartShow(const std::vector<std::string>& options, const std::string& out, const std::string& err,
+                  Window* window) {
+    std::vector<std::string> arguments = {PLONK_BINARY};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    pid_t pid = Spawn(arguments, EnvironmentWithDisplay(Screen->name), out, err);
+    *window = 0;
+    if (!pid) return 0;
+    for (int i = 0; i < 300 && !*window; i++, usleep(50000)) *window = Screen->Find("Plonkworthy");
+    if (!*window) {
+      WaitFor(pid, 0);
+      ADD_FAILURE() << "no window; stderr: " << ReadFile(err);
+      return 0;
+    }
+    return pid;
+  }
+
+  void Xdotool(const std::string& commands) {
+    std::string command = "DISPLAY=" + Screen->name + " xdotool " + commands;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
   static VirtualDisplay* Screen;
 };
 VirtualDisplay* ShowInWindow::Screen = nullptr;
@@ -312,6 +349,38 @@ TEST_F(ShowInWindow, EscapeEndsTheShow) { PlayAndEnd({}, 960, 720, Ending::Escap
 TEST_F(ShowInWindow, ClosingTheWindowEndsTheShow) { PlayAndEnd({"--scale", "2"}, 640, 480, Ending::Close); }
 TEST_F(ShowInWindow, CtrlCEndsTheShow) { PlayAndEnd({"--square-pixels", "--scale", "1"}, 320, 200, Ending::Interrupt); }
 TEST_F(ShowInWindow, SigtermEndsTheShow) { PlayAndEnd({"--square-pixels"}, 960, 600, Ending::Terminate); }
+
+// A hidden window draws nothing: the process then uses a small part of the processor time it
+// uses while drawing (the show itself renders hundreds of times faster than real time), and it
+// draws again when shown. The show goes on meanwhile and ends on Escape as ever.
+TEST_F(ShowInWindow, HiddenWindowStopsDrawing) {
+  std::string out = TempPath("hidden-out"), err = TempPath("hidden-err");
+  Window window = 0;
+  pid_t pid = StartShow({"--mute", "--scale", "3"}, out, err, &window);
+  ASSERT_NE(pid, 0);
+  usleep(500000);
+  long before = CpuTicks(pid);
+  usleep(1500000);
+  long shown = CpuTicks(pid) - before;
+  Xdotool("windowunmap --sync " + std::to_string(window));
+  usleep(300000);
+  before = CpuTicks(pid);
+  usleep(1500000);
+  long hidden = CpuTicks(pid) - before;
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(hidden * 4, shown) << "processor time while shown " << shown << ", hidden " << hidden;
+  Xdotool("windowmap --sync " + std::to_string(window));
+  bool lit = false;
+  for (int i = 0; i < 100 && !lit; i++, usleep(100000)) lit = Screen->ShowsSomethingNotBlack(window, 960, 720);
+  EXPECT_TRUE(lit) << "nothing drawn after the window came back";
+  Xdotool("windowfocus --sync " + std::to_string(window) + " keydown Escape sleep 0.3 keyup Escape");
+  int status = WaitFor(pid, 30);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(out), SignOffText);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+}
 
 TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
   std::string out = TempPath("nodisplay-out"), err = TempPath("nodisplay-err");
