@@ -13,6 +13,9 @@ void WindowWaitRetrace();
 void WindowClose();
 int64_t WindowTimerTicks();
 void WindowMarkMusicStart();
+// Draws the window's icon, `size` x `size` ARGB pixels; the program hands it in (nullptr: none).
+using IconPainter = void (*)(uint32_t* argb, int size);
+extern IconPainter WindowIconPainter;
 
 // Web page (emscripten): frames go to the page's canvas, the clock follows the page's sound
 // output, keys come from the page (host_web_page.cpp holds the entry points the page calls).

@@ -74,6 +74,18 @@ bool EnsurePrescaled(int width, int height) {
   return true;
 }
 
+void SetIcon() {
+  if (!WindowIconPainter) return;
+  constexpr int Side = 32;
+  static uint32_t pixels[Side * Side];
+  WindowIconPainter(pixels, Side);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels, Side, Side, 32, Side * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(W.window, icon);
+  SDL_FreeSurface(icon);
+}
+
 // Without a window manager to ask, fullscreen is the window itself moved over the whole
 // screen without its frame, and back to where it was.
 void CoverScreen(bool cover) {
@@ -242,6 +254,7 @@ bool WindowOpen() {
     return false;
   }
   SDL_SetWindowMinimumSize(W.window, ScreenWidth / 2, ScreenHeight / 2);
+  SetIcon();
 
   // A display that reports no refresh rate (Xvfb says 0 Hz) has no vertical sync worth waiting for.
   bool wantVsync = W.refreshHz > 0;

@@ -10,6 +10,7 @@
 
 WindowHostState WindowHost;
 volatile std::sig_atomic_t WindowSignalled = 0;
+IconPainter WindowIconPainter = nullptr;
 
 int64_t MonotonicNanoseconds() {
   timespec now;

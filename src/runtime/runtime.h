@@ -51,3 +51,6 @@ bool TimelineFrame();
 void ResetTimelineState();
 // Back to the values at program start (the buffers stay allocated).
 void ResetRuntimeState();
+// The window's icon, `size` x `size` pixels of ARGB, drawn from the font (handed to the window
+// host, which draws nothing of the show's own).
+void PaintWindowIcon(uint32_t* argb, int size);

@@ -382,6 +382,67 @@ TEST_F(ShowInWindow, HiddenWindowStopsDrawing) {
   std::remove(err.c_str());
 }
 
+// --scale larger than the desktop (1024x768) is reduced to what fits, with one line saying so.
+TEST_F(ShowInWindow, ScaleLargerThanTheDesktopIsReducedToWhatFits) {
+  std::string out = TempPath("scale-out"), err = TempPath("scale-err");
+  Window window = 0;
+  pid_t pid = StartShow({"--mute", "--scale", "8"}, out, err, &window);
+  ASSERT_NE(pid, 0);
+  int left = 0, top = 0, width = 0, height = 0;
+  for (int i = 0; i < 50 && width != 960; i++, usleep(50000)) Screen->Geometry(window, &left, &top, &width, &height);
+  EXPECT_EQ(width, 960);
+  EXPECT_EQ(height, 720);
+  kill(pid, SIGTERM);
+  int status = WaitFor(pid, 30);
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(err),
+            "plonkworthy: --scale 8 does not fit the desktop (1024x768); using --scale 3\n"
+            "plonkworthy: sound is off (--mute); playing without sound\n");
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+}
+
+// The window carries the icon the program draws from its lettering, 32x32, as the window
+// manager reads it (_NET_WM_ICON: width, height, then ARGB pixels).
+TEST_F(ShowInWindow, WindowHasTheIconDrawnFromTheFont) {
+  std::string out = TempPath("icon-out"), err = TempPath("icon-err");
+  Window window = 0;
+  pid_t pid = StartShow({"--mute", "--scale", "1"}, out, err, &window);
+  ASSERT_NE(pid, 0);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> icon;
+  for (int i = 0; i < 50 && icon.empty(); i++, usleep(50000)) {
+    if (XGetWindowProperty(Screen->x, window, XInternAtom(Screen->x, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+      const unsigned long* values = reinterpret_cast<const unsigned long*>(data);  // Xlib's 32-bit format
+      icon.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    data = nullptr;
+  }
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+  ASSERT_EQ(icon.size(), 2u + 32 * 32) << "no 32x32 icon on the window";
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+  std::vector<uint32_t> expected(32 * 32);
+  PaintWindowIcon(expected.data(), 32);
+  int opaque = 0, differing = 0;
+  for (int i = 0; i < 32 * 32; i++) {
+    opaque += expected[i] >> 24 == 0xFF;
+    differing += uint32_t(icon[2 + i]) != expected[i];
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(opaque, 200);  // the two letters and their edge
+  EXPECT_LT(opaque, 900);  // with room around them
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+}
+
 TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
   std::string out = TempPath("nodisplay-out"), err = TempPath("nodisplay-err");
   pid_t pid = Spawn({PLONK_BINARY}, EnvironmentWithDisplay(""), out, err);
