@@ -1,6 +1,8 @@
 // The platform services, dispatched to the host chosen on the command line.
 #include "platform/platform.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,9 +107,14 @@ void PrintText(const char* text) {
   FILE* out = Host.signOffToStderr ? stderr : stdout;
   std::fwrite(text, 1, length, out);
   std::fflush(out);
+  if (length > 0) Host.textLeftOnTerminal = isatty(fileno(out)) ? out : nullptr;
 }
 
 void ExitProgram(int status) {
+  // On a terminal the prompt then starts on a fresh line, as it did after the intro on DOS; a
+  // file or a pipe gets exactly the text printed.
+  if (Host.textLeftOnTerminal) std::fputc('\n', Host.textLeftOnTerminal);
+  Host.textLeftOnTerminal = nullptr;
   std::fflush(stdout);
   status = FinishAudioOutputs(status);
   if (Host.frameLog && Host.frameLog != stdout) {

@@ -43,6 +43,7 @@ struct HostState {
   uint8_t scanCode = 0;        // the last key event, as the keyboard port shows it
   FILE* frameLog = nullptr;
   bool signOffToStderr = false;
+  FILE* textLeftOnTerminal = nullptr;  // PrintText's last line, on a terminal and unfinished
   // Every Allocate request, for the start-up checks.
   uint32_t allocationCount = 0;
   uint64_t allocatedBytes = 0;

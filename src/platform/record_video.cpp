@@ -172,8 +172,10 @@ void AppendAudio(const uint8_t* bytes, size_t size) {
   }
 }
 
+// Every frame the video gets: the black screen at the music's start (frame 0) and the presented
+// frames 1..K, the last being the first at or after the end cue.
 int64_t ExpectedFrames() {
-  int64_t frames = ExpectedShowTicks * Host.options.fps / TimerHz + 1;
+  int64_t frames = ExpectedShowTicks * Host.options.fps / TimerHz + 2;
   if (Host.options.stopAfterFrames > 0 && Host.options.stopAfterFrames + 1 < frames)
     frames = Host.options.stopAfterFrames + 1;
   return frames;
@@ -184,12 +186,12 @@ void FormatTime(double seconds, char* text, size_t size) {
   std::snprintf(text, size, "%ld:%02ld", whole / 60, whole % 60);
 }
 
-// The sign-off line ends without a line break; the summary starts its own line after it when
-// both go to the same terminal or file.
+// The sign-off line ends without a line break in a file (on a terminal the exit adds one); the
+// summary starts its own line after it when both go to the same file.
 bool SignOffSharesStderr() {
   struct stat out, err;
-  if (fstat(1, &out) != 0 || fstat(2, &err) != 0) return false;
-  return (isatty(1) && isatty(2)) || (out.st_dev == err.st_dev && out.st_ino == err.st_ino);
+  if (isatty(1) || fstat(1, &out) != 0 || fstat(2, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 void Report(bool final) {
