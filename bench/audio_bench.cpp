@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "data/music_module.h"
+#include "module/xm_reader.h"
 #include "music/audio_render.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "music/xm_reader.h"
 #include "platform/platform_state.h"
 
 #ifdef PLONK_HAVE_LIBXMP

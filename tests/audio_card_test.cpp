@@ -286,3 +286,55 @@ TEST(CardMixer, RefusesSamplesOutsideTheCardsMemory) {
 }
 
 }  // namespace
+
+// The FastTracker ramp policy, set by CardTickEnds after a tick: 5 ms (240 frames at 48 kHz)
+// for a start (and for the sound it cuts, in the ramp-out slot) and for a key-off's cut, the
+// tick's length for any other change; the short policy leaves every change to the mixer.
+TEST(CardRampPolicy, FastTrackerRampsAreFiveMillisecondsOrTheWholeTick) {
+  constexpr uint32_t TickFrames = 960;   // 20 ms: a tick at 125 BPM
+  constexpr uint32_t Quick = Rate / 200;  // 5 ms
+  struct Case {
+    const char* name;
+    CardRampPolicy policy;
+    void (*event)();
+    uint32_t keyOffVoices;
+    uint32_t voiceFrames;  // the voice's ramp after the tick
+    uint32_t slotFrames;   // its ramp-out slot's
+  } cases[] = {
+      {"a new note", CardRampPolicy::FastTracker, [] { CardStartVoice(0, 0, 0, 1, Loop, 0); }, 0, Quick, Quick},
+      {"a volume change", CardRampPolicy::FastTracker, [] { CardSetVolume(0, 20000, 128); }, 0, TickFrames, 0},
+      {"a panning change", CardRampPolicy::FastTracker, [] { CardSetVolume(0, 65535, 30); }, 0, TickFrames, 0},
+      {"a key-off's cut", CardRampPolicy::FastTracker, [] { CardSetVolume(0, 0, 128); }, 1, Quick, 0},
+      {"a cut without key-off", CardRampPolicy::FastTracker, [] { CardSetVolume(0, 0, 128); }, 0, TickFrames, 0},
+      {"a key-off on another voice", CardRampPolicy::FastTracker, [] { CardSetVolume(0, 0, 128); }, 2, TickFrames, 0},
+      {"no change", CardRampPolicy::FastTracker, [] {}, 0, 0, 0},
+      {"short ramps: a volume change", CardRampPolicy::Short, [] { CardSetVolume(0, 20000, 128); }, 0, 0, 0},
+      {"short ramps: a new note", CardRampPolicy::Short, [] { CardStartVoice(0, 0, 0, 1, Loop, 0); }, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardReset();
+    CardSetRampPolicy(c.policy);
+    CardMemory[0] = 100;
+    CardMemory[1] = 100;
+    CardStartVoice(0, 0, 0, 1, Loop, 0);
+    CardSetFrequency(0, 8363);
+    CardSetVolume(0, 65535, 128);
+    Mix(2000);  // the start's ramp is over; the position has moved off value 0
+    CardTickBegins();
+    c.event();
+    CardTickEnds(TickFrames, Rate, c.keyOffVoices);
+    const CardVoice& v = CardVoices[0];
+    const CardVoice& slot = CardVoices[CardVoiceCount];
+    EXPECT_EQ(v.rampFrames, c.voiceFrames);
+    EXPECT_EQ(slot.playing ? slot.rampFrames : 0, c.slotFrames);
+    if (c.voiceFrames == 0) continue;
+    EXPECT_EQ(v.rampLeft16, (v.targetLeft16 - v.gainLeft16) / int32_t(c.voiceFrames));
+    Mix(c.voiceFrames - 1);
+    EXPECT_NE(v.gainLeft16, v.targetLeft16) << "still on its way a frame before the end";
+    Mix(1);
+    EXPECT_EQ(v.gainLeft16, v.targetLeft16) << "lands on the targets at the ramp's end";
+    EXPECT_EQ(v.gainRight16, v.targetRight16);
+  }
+  CardSetRampPolicy(CardRampPolicy::Short);
+}

@@ -33,6 +33,17 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// Whether a temporary of `target` (TARGET.tmp-...) is left in its folder.
+bool TemporaryLeft(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string folder = target.substr(0, slash), prefix = target.substr(slash + 1) + ".tmp";
+  DIR* dir = opendir(folder.c_str());
+  bool found = false;
+  while (dirent* entry = dir ? readdir(dir) : nullptr) found = found || std::string(entry->d_name).rfind(prefix, 0) == 0;
+  if (dir) closedir(dir);
+  return found;
+}
+
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
@@ -63,7 +74,7 @@ TEST(WavOutput, ExactLengthAndSameBytesOnEveryRun) {
   EXPECT_EQ(Le32(a, 32), 0x00100004u);              // four bytes a frame, 16 bits
   EXPECT_EQ(Le32(a, 40), uint32_t(a.size() - 44));  // the data chunk runs to the end
   EXPECT_EQ(int64_t(a.size() - 44) / 4, TrackFrames(140));
-  EXPECT_FALSE(Exists(dir + "/a.wav.tmp"));
+  EXPECT_FALSE(TemporaryLeft(dir + "/a.wav"));
 }
 
 TEST(WavOutput, WithoutACardTheTrackIsSilentAndAsLong) {
@@ -125,7 +136,7 @@ TEST(Recording, ShortStretchHasTheRightStreamsAndPicture) {
              &status);
   ASSERT_EQ(status, 0);
   ASSERT_TRUE(Exists(video));
-  EXPECT_FALSE(Exists(video + ".tmp"));
+  EXPECT_FALSE(TemporaryLeft(video));
   // Frames 0 (the black screen at the music's start) to the last, at 70 per second.
   EXPECT_EQ(Probe(video, "v:0", "codec_name"), "h264");
   EXPECT_EQ(Probe(video, "v:0", "nb_read_frames"), std::to_string(last + 1));
@@ -198,7 +209,7 @@ TEST(Recording, FailuresAreClearAndLeaveNothing) {
     EXPECT_NE(status, 0);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_FALSE(Exists(c.target));
-    EXPECT_FALSE(Exists(c.target + ".tmp"));
+    EXPECT_FALSE(TemporaryLeft(c.target));
   }
 }
 
@@ -225,7 +236,7 @@ TEST(Recording, InterruptStopsFfmpegAndRemovesTheTemporaryFile) {
   std::string out = RunCommand("(" + Binary + " --record " + video + " >/dev/null 2>&1 & p=$!; sleep 1.5; kill -INT $p; wait $p; echo $?)", &status);
   EXPECT_EQ(std::stoi(out), 130);
   EXPECT_FALSE(Exists(video));
-  EXPECT_FALSE(Exists(video + ".tmp"));
+  EXPECT_FALSE(TemporaryLeft(video));
   EXPECT_FALSE(ProcessMentions(video + ".tmp")) << "ffmpeg still runs";
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/music_module.h"
-#include "music/mxm_model.h"
+#include "module/mxm_model.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "data/music_module.h"
+#include "module/song_timing.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "music/song_timing.h"
 #include "mxm_test_images.h"
 #include "platform/platform_state.h"
 

@@ -39,7 +39,11 @@ std::string TempDir(const char* name) {
 TEST(Program, BadOptionsGiveOneLineAndAHintAndExitTwo) {
   const char* cases[] = {"--bogus",      "--fps 0",         "--fps 1001",        "--fps x",
                          "--fps",        "--frames 3-1 --frames-out /tmp/x", "--frames 5",
-                         "--scale 0",    "--video-size 100x100", "--headless --fullscreen"};
+                         "--scale 0",    "--video-size 100x100", "--headless --fullscreen",
+                         // Numbers past the range, however many digits, never wrap round.
+                         "--stop-after-frames 99999999999999999999",
+                         "--stop-after-frames 18446744073709551617", "--stop-after-frames -1",
+                         "--fps 4294967366", "--frames 9223372036854775808 --frames-out /tmp/x"};
   for (const char* arguments : cases) {
     int status = 0;
     std::string err = RunProgram(std::string(arguments) + " 2>&1 >/dev/null", &status);

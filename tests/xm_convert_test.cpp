@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/music_module.h"
+#include "module/xm_reader.h"
 #include "music/mxm_validate.h"
-#include "music/xm_reader.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "data/music_module.h"
-#include "music/module_file.h"
-#include "music/song_timing.h"
-#include "music/xm_reader.h"
+#include "module/module_file.h"
+#include "module/song_timing.h"
+#include "module/xm_reader.h"
 
 namespace {
 

@@ -5,13 +5,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t AudioFileRate = 48000;  // the rate of --wav and recorded sound tracks
-
-enum class AudioOutputKind : uint8_t {
-  Silent,  // no sound is rendered; the player runs its ticks on the host's clock
-  Device,  // the live device's callback renders and runs the ticks
-  Track,   // the headless host pulls rendered frames up to its virtual clock
-};
+#include "platform/audio.h"
 
 struct AudioRenderState {
   AudioOutputKind output;
@@ -21,11 +15,6 @@ struct AudioRenderState {
 };
 static_assert(sizeof(AudioRenderState) == 16);
 extern AudioRenderState AudioRender;
-
-// The first frame at or after timer time t (timer ticks since MusicStart).
-inline int64_t AudioFrameAt(int64_t t, uint32_t rate) {
-  return (t * int64_t(rate) + 1193182 - 1) / 1193182;
-}
 
 // MusicStart calls this once the song is reset: opens the sound's way out (the device, the
 // headless sound track or none) and, when sound is rendered, lets the renderer run the ticks.

@@ -25,5 +25,19 @@ void CardSetVolume(int voice, uint16_t volume, uint8_t panning);
 bool CardVoiceActive(int voice);
 // Mixes `frames` stereo frames at `rate` into out (interleaved left, right).
 void CardMix(int16_t* out, uint32_t frames, uint32_t rate);
-// All voices silent and reset; memory kept.
+// All voices silent and reset; memory and the ramp policy kept.
 void CardReset();
+
+// How the card spreads a change of a voice's gains, so that nothing clicks.
+enum class CardRampPolicy : uint8_t {
+  Short,        // every change over CardRampFrames (1.3 ms): the show's sound, the default
+  FastTracker,  // FastTracker II's: 5 ms at a start and at a key-off's cut, any other change
+                // over the whole tick to the next one
+};
+void CardSetRampPolicy(CardRampPolicy policy);
+CardRampPolicy CardRampPolicyInForce();
+// Under FastTracker whoever runs the player's ticks between mixes brackets each tick with these:
+// CardTickBegins before it, CardTickEnds after it with the frames to the next tick, the output
+// rate and a bit per voice whose key was released on this tick. Under Short they do nothing.
+void CardTickBegins();
+void CardTickEnds(uint32_t tickFrames, uint32_t rate, uint32_t keyOffVoices);

@@ -38,6 +38,14 @@ static_assert(sizeof(CardVoice) == 80);
 constexpr int CardSlotCount = CardVoiceCount * 2;
 extern CardVoice CardVoices[CardSlotCount];
 
+// The ramp policy in force, and what CardTickEnds needs to know of the tick's start.
+struct CardRampState {
+  CardRampPolicy policy;
+  uint8_t reserved[7];
+  uint64_t positionBefore[CardVoiceCount];  // each voice's position when the tick began
+};
+extern CardRampState CardRamps;
+
 // Mixing level of one voice at full volume before panning (about -12 dB), so that a few loud
 // voices together stay below full scale.
 constexpr double CardVoiceGain = 0.25;

@@ -1,16 +1,15 @@
-// Where the music's sound goes: the live device in a window or on the web page, the sound track of a headless run
-// (--wav, --record), or nowhere, with one line on stderr when a window plays silent.
+// Where the music's sound goes: the live device in a window or on the web page, the sound track
+// of a headless run (--wav, --record), or nowhere, with one line on stderr when a window plays
+// silent.
 #include "platform/audio_out.h"
 
 #include <cstdio>
 
+#include "platform/headless_outputs.h"
 #include "platform/platform_state.h"
-#include "platform/record_video.h"
+
 
 namespace {
-AudioOutputKind OpenKind = AudioOutputKind::Silent;
-AudioCatchUpFunction TrackCatchUp = nullptr;
-
 AudioOutputKind Silent(const char* why) {
   std::fprintf(stderr, "plonkworthy: %s; playing without sound\n", why);
   return AudioOutputKind::Silent;
@@ -20,10 +19,10 @@ AudioOutputKind OpenOutput(bool cardPresent, AudioFillFunction fill, AudioCatchU
                            uint32_t* rate) {
   *rate = AudioFileRate;
   if (Host.options.kind == HostKind::Headless) {
-    if (!Host.options.wavPath && !Host.options.recordPath) return AudioOutputKind::Silent;
+    if (!HeadlessWantsSound()) return AudioOutputKind::Silent;
     if (!cardPresent)
       std::fputs("plonkworthy: ULTRASND names no sound card; the sound track is silent\n", stderr);
-    TrackCatchUp = catchUp;
+    AudioOutput.catchUp = catchUp;
     return AudioOutputKind::Track;
   }
   if (!cardPresent) return Silent("ULTRASND names no sound card");
@@ -40,33 +39,26 @@ AudioOutputKind OpenOutput(bool cardPresent, AudioFillFunction fill, AudioCatchU
 
 AudioOutputKind HostAudioOpen(bool cardPresent, AudioFillFunction fill,
                               AudioCatchUpFunction catchUp, uint32_t* rate) {
-  OpenKind = OpenOutput(cardPresent, fill, catchUp, rate);
-  return OpenKind;
+  AudioOutput.kind = OpenOutput(cardPresent, fill, catchUp, rate);
+  return AudioOutput.kind;
 }
 
 void HostAudioBegin() {
-  if (OpenKind == AudioOutputKind::Device) AudioDeviceBegin();
+  if (AudioOutput.kind != AudioOutputKind::Device) return;
+  AudioDeviceBegin();
+  ClockFollowSound(true);
 }
 
-void HostAudioWrite(const int16_t* frames, uint32_t count) {
-  if (Host.options.wavPath && !WriteWavFrames(frames, count)) {
-    std::fprintf(stderr, "plonkworthy: cannot write the WAV file %s\n", Host.options.wavPath);
-    ExitProgram(2);
-  }
-  if (Host.options.recordPath) RecordAudioFrames(frames, count);
-}
+void HostAudioWrite(const int16_t* frames, uint32_t count) { HeadlessWriteSound(frames, count); }
 
 void HostAudioClose() {
-  if (OpenKind == AudioOutputKind::Device) AudioDeviceClose();
-  OpenKind = AudioOutputKind::Silent;
-  TrackCatchUp = nullptr;
+  if (AudioOutput.kind == AudioOutputKind::Device) {
+    ClockFollowSound(false);
+    AudioDeviceClose();
+  }
+  AudioOutput = AudioOutputState{};
 }
 
 void HostAudioCatchUp(int64_t timerTicks) {
-  if (TrackCatchUp) TrackCatchUp(timerTicks);
-}
-
-int FinishAudioOutputs(int status) {
-  status = FinishRecording(status);
-  return FinishWavOutput(status);
+  if (AudioOutput.catchUp) AudioOutput.catchUp(timerTicks);
 }

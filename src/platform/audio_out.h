@@ -4,10 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "music/audio_render.h"
-
-using AudioFillFunction = void (*)(int16_t* frames, uint32_t count);  // device thread
-using AudioCatchUpFunction = void (*)(int64_t timerTicks);            // headless clock
+#include "platform/audio.h"
 
 // Chooses where the sound goes and says why on stderr when the show plays silent. Device: the
 // device is open but paused until HostAudioBegin; Track: the headless host calls catchUp after
@@ -30,12 +27,3 @@ bool AudioDeviceRunning();
 // The timer time (ticks since MusicStart) of the frame being heard now: rendered frames less those still queued in the output, advanced
 // smoothly between the device's callbacks and never running backwards.
 int64_t AudioDeviceHeardTicks();
-
-// The --wav file (wav_writer.cpp): opened under a temporary name by the command line, renamed
-// into place by FinishAudioOutputs when the show ended well.
-bool OpenWavOutput(const char* path);
-bool WriteWavFrames(const int16_t* frames, uint32_t count);
-int FinishWavOutput(int status);
-// Ends the sound outputs at exit: a status of 0 completes and renames them, anything else
-// removes the temporary files. Returns the exit status (2 when an output failed).
-int FinishAudioOutputs(int status);

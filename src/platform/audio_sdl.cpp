@@ -1,6 +1,7 @@
 // The live audio device (SDL2): its callback has the music's renderer fill each buffer, and the
 // clock of the sound being heard is read from when the callbacks come and how much is queued.
-// The callback never waits for the intro; the intro reads the clock without locks.
+// The callback never waits for the intro; the intro reads the clock without locks. Its state is
+// AudioDevice (platform_state.h).
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,31 +11,23 @@
 
 #include "platform/audio_out.h"
 #include "platform/platform.h"
-#include "platform/window_state.h"
+#include "platform/platform_state.h"
+
+static_assert(sizeof(SDL_AudioDeviceID) == sizeof(AudioDeviceState::device));
 
 namespace {
-SDL_AudioDeviceID Device = 0;
-AudioFillFunction Fill = nullptr;
-uint32_t DeviceRate = 48000;
-uint32_t QueuedFrames = 0;  // frames the device holds ahead of what is heard
-
-// Published by the callback as a sequence lock: odd while it writes.
-std::atomic<uint32_t> Sequence{0};
-std::atomic<int64_t> CallbackFrames{0};  // frames rendered before the latest callback
-std::atomic<int64_t> CallbackNanos{0};   // when it came
-int64_t RenderedFrames = 0;              // callback thread only
-int64_t HeardFloor = 0;                  // intro thread only: the clock never runs back
+AudioDeviceState& D = AudioDevice;
 
 void Callback(void*, Uint8* stream, int bytes) {
   uint32_t frames = uint32_t(bytes) / 4;
-  uint32_t sequence = Sequence.load(std::memory_order_relaxed);
-  Sequence.store(sequence + 1, std::memory_order_relaxed);
+  uint32_t sequence = D.sequence.load(std::memory_order_relaxed);
+  D.sequence.store(sequence + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
-  CallbackFrames.store(RenderedFrames, std::memory_order_relaxed);
-  CallbackNanos.store(MonotonicNanoseconds(), std::memory_order_relaxed);
-  Sequence.store(sequence + 2, std::memory_order_release);
-  Fill(reinterpret_cast<int16_t*>(stream), frames);
-  RenderedFrames += frames;
+  D.callbackFrames.store(D.renderedFrames, std::memory_order_relaxed);
+  D.callbackNanos.store(MonotonicNanoseconds(), std::memory_order_relaxed);
+  D.sequence.store(sequence + 2, std::memory_order_release);
+  D.fill(reinterpret_cast<int16_t*>(stream), frames);
+  D.renderedFrames += frames;
 }
 
 // The sound libraries SDL probes (ALSA above all) print their own complaints on a machine
@@ -73,20 +66,20 @@ bool OpenDevice(AudioFillFunction fill, uint32_t* rate, const char** reason) {
   want.samples = 512;
   want.callback = Callback;
   SDL_AudioSpec have{};
-  Fill = fill;
-  Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (Device == 0) {
+  D.fill = fill;
+  D.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (D.device == 0) {
     *reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  DeviceRate = uint32_t(have.freq);
-  QueuedFrames = have.samples;
-  RenderedFrames = 0;
-  HeardFloor = 0;
-  Sequence.store(0);
-  *rate = DeviceRate;
+  D.rate = uint32_t(have.freq);
+  D.queuedFrames = have.samples;
+  D.renderedFrames = 0;
+  D.heardFloor = 0;
+  D.sequence.store(0);
+  *rate = D.rate;
   return true;
 }
 }  // namespace
@@ -95,39 +88,35 @@ bool AudioDeviceOpen(AudioFillFunction fill, uint32_t* rate, const char** reason
   return OpenDevice(fill, rate, reason);
 }
 
-// From here on the window's clock is the clock of the sound being heard.
 void AudioDeviceBegin() {
-  if (!Device) return;
-  WindowSetTimerSource(AudioDeviceHeardTicks);
-  SDL_PauseAudioDevice(Device, 0);
+  if (D.device) SDL_PauseAudioDevice(D.device, 0);
 }
 
 void AudioDeviceClose() {
-  if (!Device) return;
-  SDL_CloseAudioDevice(Device);  // returns once no callback runs
-  Device = 0;
-  WindowSetTimerSource(nullptr);
+  if (!D.device) return;
+  SDL_CloseAudioDevice(D.device);  // returns once no callback runs
+  D.device = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool AudioDeviceRunning() { return Device != 0; }
+bool AudioDeviceRunning() { return D.device != 0; }
 
 int64_t AudioDeviceHeardTicks() {
   uint32_t before, after;
   int64_t frames, nanos;
   do {
-    before = Sequence.load(std::memory_order_acquire);
-    frames = CallbackFrames.load(std::memory_order_relaxed);
-    nanos = CallbackNanos.load(std::memory_order_relaxed);
+    before = D.sequence.load(std::memory_order_acquire);
+    frames = D.callbackFrames.load(std::memory_order_relaxed);
+    nanos = D.callbackNanos.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    after = Sequence.load(std::memory_order_relaxed);
+    after = D.sequence.load(std::memory_order_relaxed);
   } while (before != after || (before & 1));
   if (before == 0) return 0;  // no buffer asked for yet
   // The buffer being filled at the callback is heard once the queued frames have played.
-  int64_t elapsed = (MonotonicNanoseconds() - nanos) * int64_t(DeviceRate) / 1000000000;
-  int64_t heard = frames - int64_t(QueuedFrames) + elapsed;
+  int64_t elapsed = (MonotonicNanoseconds() - nanos) * int64_t(D.rate) / 1000000000;
+  int64_t heard = frames - int64_t(D.queuedFrames) + elapsed;
   if (heard > frames) heard = frames;  // a late callback holds the clock with the sound
-  if (heard < HeardFloor) heard = HeardFloor;
-  HeardFloor = heard;
-  return heard * TimerHz / DeviceRate;
+  if (heard < D.heardFloor) heard = D.heardFloor;
+  D.heardFloor = heard;
+  return heard * TimerHz / D.rate;
 }

@@ -1,18 +1,13 @@
 // Command-line options of the program.
 #include "platform/command_line.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "platform/audio_out.h"
 #include "platform/platform_state.h"
-#include "platform/record_video.h"
+#include "plonk_version.h"
 
 static const char UsageText[] =
     "Usage: plonkworthy [options]\n"
@@ -48,8 +43,10 @@ static bool ParseInteger(const char* text, int64_t low, int64_t high, int64_t* v
   int64_t result = 0;
   for (const char* p = text; *p; p++) {
     if (*p < '0' || *p > '9') return false;
-    result = result * 10 + (*p - '0');
-    if (result > high) return false;
+    // Compared before the multiplication, so that no number of digits can overflow.
+    int digit = *p - '0';
+    if (result > (high - digit) / 10) return false;
+    result = result * 10 + digit;
   }
   if (result < low) return false;
   *value = result;
@@ -78,20 +75,6 @@ static void ParseFrameList(const char* text) {
   }
 }
 
-bool PrepareOutputDirectory(const char* path) {
-  std::string partial;
-  std::string full(path);
-  if (full.empty()) return false;
-  for (size_t i = 0; i <= full.size(); i++) {
-    if (i == full.size() || (full[i] == '/' && i > 0)) {
-      partial = full.substr(0, i);
-      if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-  }
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode) && access(path, W_OK | X_OK) == 0;
-}
-
 void ParseCommandLine(int argc, char** argv) {
   HostOptions& options = Host.options;
   bool headless = false, window = false;
@@ -107,7 +90,7 @@ void ParseCommandLine(int argc, char** argv) {
       std::fputs(UsageText, stdout);
       std::exit(0);
     } else if (!std::strcmp(arg, "--version")) {
-      std::puts("plonkworthy 1.0");
+      std::puts("plonkworthy " PLONK_VERSION);
       std::exit(0);
     } else if (!std::strcmp(arg, "--headless")) {
       headless = true;
@@ -174,22 +157,4 @@ void ParseCommandLine(int argc, char** argv) {
   if (framesGiven && !options.framesOutDir) Fail("--frames needs --frames-out", nullptr);
   if (options.recordPath && options.framesOutDir) Fail("--record cannot be combined with --frames-out", nullptr);
   options.kind = headless ? HostKind::Headless : HostKind::Window;
-
-  if (options.framesOutDir && !PrepareOutputDirectory(options.framesOutDir))
-    Fail("cannot create or write the directory", options.framesOutDir);
-  if (options.tablesOutDir && !PrepareOutputDirectory(options.tablesOutDir))
-    Fail("cannot create or write the directory", options.tablesOutDir);
-  if (options.wavPath && !OpenWavOutput(options.wavPath))
-    Fail("cannot write the WAV file", options.wavPath);
-  if (options.recordPath && !OpenRecording(options.recordPath)) std::exit(2);
-  if (options.frameLogPath) {
-    if (!std::strcmp(options.frameLogPath, "-")) {
-      Host.frameLog = stdout;
-      Host.signOffToStderr = true;
-    } else {
-      std::string temporary = std::string(options.frameLogPath) + ".tmp";
-      Host.frameLog = std::fopen(temporary.c_str(), "w");
-      if (!Host.frameLog) Fail("cannot write the frame log", options.frameLogPath);
-    }
-  }
 }

@@ -3,32 +3,33 @@
 #pragma once
 #include <cstdint>
 
-// Headless: the virtual clock, frame log and PNG frames.
+#include "platform/audio.h"
+
+// Headless: the virtual clock (clock.cpp) moved to each retrace; the outputs are
+// headless_outputs.h's.
 void HeadlessWaitRetrace();
 
-// Window (SDL2). WindowOpen returns false when there is no display to open a window on. The
-// live clock (window_clock.cpp) counts timer ticks from WindowMarkMusicStart.
+// Window (SDL2). WindowOpen returns false when there is no display to open a window on.
 bool WindowOpen();
 void WindowWaitRetrace();
 void WindowClose();
-int64_t WindowTimerTicks();
-void WindowMarkMusicStart();
 // Draws the window's icon, `size` x `size` ARGB pixels; the program hands it in (nullptr: none).
 using IconPainter = void (*)(uint32_t* argb, int size);
 extern IconPainter WindowIconPainter;
 
-// Web page (emscripten): frames go to the page's canvas, the clock follows the page's sound
-// output, keys come from the page (host_web_page.cpp holds the entry points the page calls).
+// Web page (emscripten): frames go to the page's canvas, the page is the audio device and its
+// sound the clock, keys come from the page (src/runtime/main_web.cpp holds the entry points the
+// page calls).
 void WebWaitRetrace();
-int64_t WebTimerTicks();
 void WebMarkMusicStart();
 extern int32_t WebSoundRate;  // frames per second of the page's sound; set when the show starts
 // The music's renderer while the page plays it (between AudioDeviceOpen and AudioDeviceClose).
-extern void (*WebSoundFill)(int16_t* frames, uint32_t count);
+extern AudioFillFunction WebSoundFill;
 
-// Frame outputs shared by the hosts.
-uint64_t FrameHash();  // FNV-1a 64 over video memory and the colour table levels
-void WriteFrameOutputs(int64_t frame);
-void WriteFinalFrameLog();
+// FNV-1a 64 over video memory and the colour table levels: the frame log's hash.
+uint64_t FrameHash();
+// An 8-bit paletted PNG file of `pixels` with the colour table's `levels`, written under a
+// temporary name and renamed when complete; false on failure, with the reason (a line of at most
+// OutputReasonBytes) in `reason` when it is given.
 bool WritePalettedPng(const char* path, const uint8_t* pixels, int width, int height,
-                      const uint8_t* levels);
+                      const uint8_t* levels, char* reason = nullptr);

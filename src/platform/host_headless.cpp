@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "platform/audio_out.h"
+#include "platform/headless_outputs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
-#include "platform/record_video.h"
 
 static int64_t RetraceEnd(int64_t k) { return k * TimerHz / Host.options.fps; }
 
@@ -18,8 +18,7 @@ void HeadlessWaitRetrace() {
   Host.timerTicks = RetraceEnd(k);
   Host.presentedFrames = k;
   HostAudioCatchUp(Host.timerTicks);
-  WriteFrameOutputs(k);
-  if (Host.options.recordPath) RecordFrame(k);
+  WriteHeadlessFrame(k);
   // --stop-after-frames ends the show as Escape would, through Shutdown.
   if (Host.options.stopAfterFrames > 0 && k >= Host.options.stopAfterFrames)
     Host.scanCode = ScanCodeEscapePressed;

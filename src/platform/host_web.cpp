@@ -1,6 +1,6 @@
 // The web page host (emscripten): each frame goes to the page's canvas, the page is the audio
 // device (it asks for the music's frames and plays them), and the music clock follows the sound
-// the page has played. The page's entry points are in host_web_page.cpp.
+// the page has played. The page's entry points are in src/runtime/main_web.cpp.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -24,26 +24,17 @@ EM_JS(double, PageHeardFrames, (), { return Module.plonkHeardFrames(); });
 EM_JS(void, PageMusicStarted, (), { Module.plonkMusicStarted(); });
 EM_JS(void, PageSoundStopped, (), { Module.plonkSoundStopped(); });
 
-static uint8_t ExpandLevel(uint8_t level) { return uint8_t((level << 2) | (level >> 4)); }
-
 void WebWaitRetrace() {
   // The page presents at the end of the animation frame it is in: that is this frame's retrace.
   uint32_t colours[256];
   for (int i = 0; i < 256; i++) {
     const uint8_t* rgb = &ColourTable.levels[i * 3];
-    colours[i] = uint32_t(ExpandLevel(rgb[0])) | uint32_t(ExpandLevel(rgb[1])) << 8 |
-                 uint32_t(ExpandLevel(rgb[2])) << 16 | 0xff000000u;
+    colours[i] = uint32_t(ExpandColourLevel(rgb[0])) | uint32_t(ExpandColourLevel(rgb[1])) << 8 |
+                 uint32_t(ExpandColourLevel(rgb[2])) << 16 | 0xff000000u;
   }
   for (int i = 0; i < ScreenBytes; i++) FrameRgba[i] = colours[VgaMemory[i]];
   PageShowFrame(FrameRgba);
   Host.presentedFrames++;
-}
-
-int64_t WebTimerTicks() {
-  if (!Host.musicStarted || WebSoundRate <= 0) return 0;
-  double heard = PageHeardFrames();
-  if (!(heard > 0)) return 0;  // also NaN
-  return int64_t(heard) * TimerHz / WebSoundRate;
 }
 
 // The page as the audio device: it plays at its own rate and asks for frames through
@@ -63,12 +54,18 @@ void AudioDeviceClose() {
   PageSoundStopped();
 }
 bool AudioDeviceRunning() { return WebSoundFill != nullptr; }
-int64_t AudioDeviceHeardTicks() { return WebTimerTicks(); }
+// The page's clock: the frames it has played since the music started.
+int64_t AudioDeviceHeardTicks() {
+  if (!Host.musicStarted || WebSoundRate <= 0) return 0;
+  double heard = PageHeardFrames();
+  if (!(heard > 0)) return 0;  // also NaN
+  return int64_t(heard) * TimerHz / WebSoundRate;
+}
 
 void WebMarkMusicStart() { PageMusicStarted(); }
 
 // The web build writes no PNG files: libpng is not part of it.
-bool WritePalettedPng(const char*, const uint8_t*, int, int, const uint8_t*) {
+bool WritePalettedPng(const char*, const uint8_t*, int, int, const uint8_t*, char*) {
   std::fputs("plonkworthy: this build writes no PNG frames\n", stderr);
   std::exit(2);
 }

@@ -2,6 +2,5 @@
 #include "platform/host.h"
 
 void WebWaitRetrace() {}
-int64_t WebTimerTicks() { return 0; }
 void WebMarkMusicStart() {}
 int32_t WebSoundRate = 0;

@@ -158,9 +158,7 @@ void PumpEvents() {
 void DrawPicture() {
   for (int i = 0; i < 256; i++) {
     const uint8_t* level = &ColourTable.levels[i * 3];
-    uint32_t r = uint32_t((level[0] << 2) | (level[0] >> 4));
-    uint32_t g = uint32_t((level[1] << 2) | (level[1] >> 4));
-    uint32_t b = uint32_t((level[2] << 2) | (level[2] >> 4));
+    uint32_t r = ExpandColourLevel(level[0]), g = ExpandColourLevel(level[1]), b = ExpandColourLevel(level[2]);
     W.colours[i] = 0xFF000000u | r << 16 | g << 8 | b;
   }
   void* pixels = nullptr;

@@ -1,4 +1,5 @@
-// The platform services, dispatched to the host chosen on the command line.
+// The platform services, dispatched to the host chosen on the command line, and the host's
+// state records.
 #include "platform/platform.h"
 
 #include <unistd.h>
@@ -6,16 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "platform/audio_out.h"
+#include "platform/headless_outputs.h"
 #include "platform/host.h"
 #include "platform/platform_state.h"
-#include "platform/record_video.h"
 
 uint8_t VgaMemory[ScreenBytes];
 Dac ColourTable;
 HostState Host;
+AudioOutputState AudioOutput;
+AudioDeviceState AudioDevice;
+VideoEncoderState VideoEncoder;
+HeadlessOutputState HeadlessOutputs;
 ExitHandler ExitProgramHandler = nullptr;
 
 void ResetHost() {
@@ -24,7 +28,29 @@ void ResetHost() {
   Host.options = options;
   std::memset(VgaMemory, 0, sizeof VgaMemory);
   ColourTable = Dac{};
+  AudioOutput = AudioOutputState{};
+  AudioDevice.device = 0;
+  AudioDevice.fill = nullptr;
+  AudioDevice.rate = 48000;
+  AudioDevice.queuedFrames = 0;
+  AudioDevice.sequence.store(0);
+  AudioDevice.callbackFrames.store(0);
+  AudioDevice.callbackNanos.store(0);
+  AudioDevice.renderedFrames = 0;
+  AudioDevice.heardFloor = 0;
+  VideoEncoder = VideoEncoderState{};
+  HeadlessOutputs.frameLogOpen = HeadlessOutputs.wavOpen = HeadlessOutputs.videoOpen = false;
+  HeadlessOutputs.frameLogUsed = 0;
+  HeadlessOutputs.wavFrames = 0;
+  HeadlessOutputs.videoFrames = HeadlessOutputs.videoSoundFrames = 0;
+  HeadlessOutputs.lastVideoFrame = -1;
 }
+
+void HostStart() {
+  if (Host.options.kind == HostKind::Headless) OpenHeadlessOutputs();
+}
+
+void HostExpectShowLength(int64_t timerTicks) { Host.expectedShowTicks = timerTicks; }
 
 void* Allocate(size_t bytes) {
   constexpr size_t Page = 4096;
@@ -41,10 +67,8 @@ void* Allocate(size_t bytes) {
 }
 
 void SetVideoMode(int mode) {
-  if (mode == VideoModeText && Host.videoMode == VideoModeGraphics) {
-    WriteFinalFrameLog();
-    EndRecordingProgress();
-  }
+  if (mode == VideoModeText && Host.videoMode == VideoModeGraphics && Host.options.kind == HostKind::Headless)
+    EndHeadlessFrames();
   if (mode == VideoModeGraphics) {
     std::memset(VgaMemory, 0, sizeof VgaMemory);
     ColourTable = Dac{};
@@ -116,35 +140,7 @@ void ExitProgram(int status) {
   if (Host.textLeftOnTerminal) std::fputc('\n', Host.textLeftOnTerminal);
   Host.textLeftOnTerminal = nullptr;
   std::fflush(stdout);
-  status = FinishAudioOutputs(status);
-  if (Host.frameLog && Host.frameLog != stdout) {
-    // The frame log was written under a temporary name; it gets its own only when complete.
-    std::string temporary = std::string(Host.options.frameLogPath) + ".tmp";
-    bool written = std::fclose(Host.frameLog) == 0;
-    Host.frameLog = nullptr;
-    bool renamed = status == 0 && written &&
-                   std::rename(temporary.c_str(), Host.options.frameLogPath) == 0;
-    if (!renamed) {
-      std::remove(temporary.c_str());
-      if (status == 0) {
-        std::fprintf(stderr, "plonkworthy: cannot write the frame log %s\n", Host.options.frameLogPath);
-        status = 2;
-      }
-    }
-  }
+  if (Host.options.kind == HostKind::Headless) status = FinishHeadlessOutputs(status);
   if (ExitProgramHandler) ExitProgramHandler(status);
   std::exit(status);
-}
-
-void HostMarkMusicStart() {
-  Host.musicStarted = true;
-  Host.timerTicks = 0;
-  if (Host.options.kind == HostKind::Window) WindowMarkMusicStart();
-  if (Host.options.kind == HostKind::Web) WebMarkMusicStart();
-}
-
-int64_t HostTimerTicks() {
-  if (Host.options.kind == HostKind::Window) return WindowTimerTicks();
-  if (Host.options.kind == HostKind::Web) return WebTimerTicks();
-  return Host.timerTicks;
 }

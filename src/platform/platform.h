@@ -34,9 +34,21 @@ uint8_t ReadScanCode();
 void PrintText(const char* text);
 [[noreturn]] void ExitProgram(int status);
 
-// The music clock: timer ticks since MusicStart (0 before it), on the host's clock.
+// The host's start, before the intro runs: a headless run's outputs are checked and opened (a
+// bad target ends the program with one line and status 2).
+void HostStart();
+// How long the show will run, in timer ticks since MusicStart (0: unknown), for the video's
+// progress line.
+void HostExpectShowLength(int64_t timerTicks);
+
+// The music clock (clock.cpp): timer ticks since MusicStart (0 before it), on the host's clock.
 void HostMarkMusicStart();
 int64_t HostTimerTicks();
+// The system's monotonic clock in nanoseconds.
+int64_t MonotonicNanoseconds();
+// The live sound began (true) or ended (false): while it plays, a window's clock is the clock
+// of the sound being heard.
+void ClockFollowSound(bool following);
 
 // Emulated VGA colour table: 256 entries of red, green, blue 6-bit levels.
 struct Dac {
@@ -45,3 +57,6 @@ struct Dac {
   uint8_t writeComponent;
 };
 extern Dac ColourTable;  // written through WritePort, read by the hosts when they present
+
+// A 6-bit colour-table level as an 8-bit intensity: 63 becomes 255, 0 stays 0.
+inline uint8_t ExpandColourLevel(uint8_t level) { return uint8_t((level << 2) | (level >> 4)); }

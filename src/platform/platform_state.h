@@ -1,10 +1,15 @@
-// The host's own state: options from the command line, the virtual clock, the emulated
-// keyboard port and the outputs of a headless run. Written by the hosts and the command line,
-// read by the platform services.
+// The host's own state: options from the command line, the clock, the emulated keyboard port,
+// the sound's way out and the outputs of a headless run. Written by the hosts and the command
+// line, read by the platform services; ResetHost puts all of it back to program start.
 #pragma once
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/audio.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 
 enum class HostKind : uint8_t { Headless, Window, Web };
@@ -22,7 +27,7 @@ struct HostOptions {
   FrameRange frameRanges[MaxFrameRanges] = {};
   int frameRangeCount = 0;
   const char* tablesOutDir = nullptr;
-  const char* wavPath = nullptr;
+  const char* wavPath = nullptr;         // "-" for standard output
   const char* modulePath = nullptr;
   const char* recordPath = nullptr;
   int videoWidth = 1440, videoHeight = 1080;
@@ -34,15 +39,24 @@ struct HostOptions {
   bool mute = false;
 };
 
+// Where the show's time comes from (clock.cpp).
+enum class ClockSource : uint8_t {
+  Virtual,     // headless: Host.timerTicks, moved by the retrace waits
+  Monotonic,   // a window without sound: the system's monotonic clock since MusicStart
+  HeardSound,  // the frame of the sound being heard now (the device, or the web page)
+};
+
 struct HostState {
   HostOptions options;
   int videoMode = VideoModeText;
+  ClockSource clockSource = ClockSource::Virtual;
   int64_t timerTicks = 0;      // t: ticks since MusicStart on the virtual clock
+  int64_t musicStartNs = 0;    // the monotonic clock at MusicStart
   int64_t presentedFrames = 0; // k of the last presented frame
   bool musicStarted = false;
   uint8_t scanCode = 0;        // the last key event, as the keyboard port shows it
-  FILE* frameLog = nullptr;
-  bool signOffToStderr = false;
+  bool signOffToStderr = false;  // standard output carries an output stream
+  int64_t expectedShowTicks = 0; // how long the show will run, for the video's progress line
   FILE* textLeftOnTerminal = nullptr;  // PrintText's last line, on a terminal and unfinished
   // Every Allocate request, for the start-up checks.
   uint32_t allocationCount = 0;
@@ -50,6 +64,64 @@ struct HostState {
   uint32_t allocationSizes[64] = {};
 };
 extern HostState Host;
+
+// The sound's way out (audio_out.cpp).
+struct AudioOutputState {
+  AudioOutputKind kind = AudioOutputKind::Silent;
+  AudioCatchUpFunction catchUp = nullptr;  // the headless sound track's renderer
+};
+extern AudioOutputState AudioOutput;
+
+// The live audio device (audio_sdl.cpp). The callback publishes when it came and how much was
+// rendered before it as a sequence lock (odd while it writes); the intro reads without locks.
+struct AudioDeviceState {
+  uint32_t device = 0;  // the open device, 0 when closed
+  AudioFillFunction fill = nullptr;
+  uint32_t rate = 48000;
+  uint32_t queuedFrames = 0;  // frames the device holds ahead of what is heard
+  std::atomic<uint32_t> sequence{0};
+  std::atomic<int64_t> callbackFrames{0};  // frames rendered before the latest callback
+  std::atomic<int64_t> callbackNanos{0};   // when it came
+  int64_t renderedFrames = 0;  // callback thread only
+  int64_t heardFloor = 0;      // intro thread only: the clock never runs back
+};
+extern AudioDeviceState AudioDevice;
+
+// The video encoder (video_encoder.cpp): ffmpeg as a child process fed through two pipes.
+constexpr size_t VideoAudioRingBytes = size_t(1) << 24;  // 87 s of sound track
+struct VideoEncoderState {
+  pid_t child = 0;
+  int videoFd = -1, audioFd = -1;
+  int logFd = -1;                 // ffmpeg's messages, in an unnamed temporary file
+  uint8_t* audio = nullptr;       // ring of sound track bytes not yet taken by ffmpeg
+  size_t audioHead = 0, audioTail = 0;  // written, taken (both count all bytes so far)
+  bool failed = false;
+  bool exited = false;            // ffmpeg ended on its own before it was told to
+  int exitStatus = 0;
+};
+extern VideoEncoderState VideoEncoder;
+
+// What a headless run writes (headless_outputs.cpp).
+constexpr size_t FrameLogBufferBytes = 1 << 16;
+struct HeadlessOutputState {
+  OutputFile frameLog;
+  bool frameLogOpen = false;
+  char frameLogBuffer[FrameLogBufferBytes];
+  size_t frameLogUsed = 0;
+  OutputFile wav;
+  bool wavOpen = false;
+  uint64_t wavFrames = 0;
+  OutputFile video;
+  bool videoOpen = false;
+  uint8_t* videoFrame = nullptr;  // RGB of the picture being sent
+  int64_t videoFrames = 0;        // frames sent to the encoder
+  int64_t videoSoundFrames = 0;   // sound frames sent to the encoder
+  int64_t lastVideoFrame = -1;    // the show's frame number of the last one sent
+  bool terminal = false;          // the progress line goes to a terminal
+  int64_t startedNs = 0, lastReportNs = 0;
+  int reportsPrinted = 0;
+};
+extern HeadlessOutputState HeadlessOutputs;
 
 // Tests replace the process exit with a handler of their own (which must not return).
 using ExitHandler = void (*)(int status);

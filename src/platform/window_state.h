@@ -1,6 +1,6 @@
-// The window host's state: the SDL window and textures, the retrace pacing and its clock.
-// Written and read by the window host (host_window.cpp, window_state.cpp); the layout helpers
-// are plain arithmetic that tests call directly.
+// The window host's state: the SDL window and textures and the retrace pacing. Written and read
+// by the window host (host_window.cpp); the layout helpers are plain arithmetic that tests call
+// directly.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -8,8 +8,6 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
-
-using TimerSource = int64_t (*)();
 
 struct WindowHostState {
   SDL_Window* window = nullptr;
@@ -23,8 +21,6 @@ struct WindowHostState {
   int64_t pacedRetraces = 0; // retraces since nextRetraceNs was last set from the clock
   int64_t firstPresentNs = 0;
   int64_t presents = 0;      // counted while checking that vsync really waits
-  int64_t musicStartNs = 0;  // the monotonic clock at MusicStart
-  TimerSource timerSource = nullptr;  // the sound's clock, installed by the audio output
   bool fullscreen = false;
   bool fullscreenAtFirstFrame = false;  // --fullscreen: made so when the first frame is shown
   bool coversScreen = false;   // fullscreen without a window manager: the window moved over the screen
@@ -41,12 +37,6 @@ constexpr int PacedRetraceHz = 70;  // the refresh rate of 320x200 on a VGA
 // Whether a window manager runs that makes windows fullscreen when asked (true where the host
 // cannot tell, as on Wayland; host_window_x11.cpp).
 bool WindowManagerMakesFullscreen(SDL_Window* window);
-
-// The system's monotonic clock in nanoseconds.
-int64_t MonotonicNanoseconds();
-// The audio output installs the clock of the sound being heard here while it plays (nullptr:
-// the monotonic clock again); WindowTimerTicks then returns its reading.
-void WindowSetTimerSource(TimerSource source);
 
 // Where the 320x200 picture goes inside a drawable area, letterboxed: as large as the area
 // holds at the picture's shape, or with `wholeMultiples` the largest whole multiple of it. The

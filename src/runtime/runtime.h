@@ -26,9 +26,18 @@ struct BufferSlot {
 constexpr int BufferCount = 28;
 extern const BufferSlot BufferTable[BufferCount];
 
+// What the intro takes from the command line, handed over by main.
+struct ShowOptions {
+  const char* modulePath = nullptr;    // another tune (.mxm or .xm); nullptr: the built-in one
+  const char* tablesOutDir = nullptr;  // write the precalculated tables here and exit
+  bool hasViewer = false;              // a window: Escape can end a song that never ends
+  int64_t stopAfterFrames = 0;         // the run ends after this many frames (0: with the show)
+  bool measureShowLength = false;      // the host wants the show's length (a progress line)
+};
+
 void AllocateBuffers();
 // Runs the start-up sequence, then the timeline; ends through Shutdown.
-[[noreturn]] void StartIntro(const char* const* environment);
+[[noreturn]] void StartIntro(const char* const* environment, const ShowOptions& options);
 // The start-up sequence in two halves, for hosts that drive the show themselves (the web page
 // prepares while the page loads and starts on a click): buffers and precalculation, then the
 // display mode and the music.

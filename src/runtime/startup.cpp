@@ -6,13 +6,13 @@
 
 #include "data/music_module.h"
 #include "effects/effects.h"
-#include "music/module_file.h"
-#include "music/song_timing.h"
+#include "module/module_file.h"
+#include "module/song_timing.h"
 #include "music/music.h"
 #include "music/mxm_format.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
-#include "platform/platform_state.h"
+#include "platform/output_file.h"
 #include "render3d/render3d.h"
 #include "runtime/runtime.h"
 #include "runtime/scene_table.h"
@@ -39,7 +39,7 @@ void PrepareIntro() {
 void StartShow(const char* const* environment) {
   SetVideoMode(VideoModeGraphics);
   uint16_t port = MusicInit(environment);
-  if (Host.options.modulePath)
+  if (!ModuleFileImage.empty())
     MusicLoad(MusicWorkArea, LongestTimerInterval, ModuleFileImage.data(),
               uint32_t(ModuleFileImage.size()), port);
   else
@@ -47,46 +47,64 @@ void StartShow(const char* const* environment) {
   MusicStart(0);
 }
 
+// When the song reaches the last scene's cue, in timer ticks since MusicStart; 0 if it never
+// does. The show ends at the first frame presented at or after it.
+static int64_t ShowEndTicks(const std::vector<uint8_t>& image) {
+  const int16_t lastCue = int16_t(SceneTable[SceneCount - 1].endCue);
+  SongTiming timing;
+  std::string error;
+  if (!MeasureSong(image, size_t(1) << 20, timing, error)) return 0;
+  for (const RowStart& start : timing.rowStarts) {
+    if (int16_t(start.order << 8 | start.row) >= lastCue) return LongestTimerInterval + start.time;
+  }
+  return 0;
+}
+
 // --module: the tune comes from a file, read and checked before anything else happens.
-static void LoadModuleOption() {
+static void LoadModuleOption(const ShowOptions& options) {
   std::string error;
   mxm::ConversionLog log;
-  if (!mxm::LoadModuleFile(Host.options.modulePath, ModuleFileImage, log, error)) {
+  if (!mxm::LoadModuleFile(options.modulePath, ModuleFileImage, log, error)) {
     std::fprintf(stderr, "plonkworthy: %s\n", error.c_str());
     ExitProgram(2);
   }
   if (!log.losses.empty())
-    std::fprintf(stderr, "plonkworthy: note: %s plays approximately: %s%s\n", Host.options.modulePath,
+    std::fprintf(stderr, "plonkworthy: note: %s plays approximately: %s%s\n", options.modulePath,
                  log.losses.front().c_str(), log.losses.size() > 1 ? " (and more)" : "");
   // The show ends when the song reaches the last scene's cue; a song that never gets there
   // would play on for ever, which only a window (closed by Escape) can live with.
+  int64_t end = ShowEndTicks(ModuleFileImage);
+  if (options.measureShowLength) HostExpectShowLength(end);
+  if (end > 0) return;
   const int16_t lastCue = int16_t(SceneTable[SceneCount - 1].endCue);
-  SongTiming timing;
-  bool reachesEnd = false;
-  if (MeasureSong(ModuleFileImage, size_t(1) << 20, timing, error)) {
-    for (const RowStart& start : timing.rowStarts)
-      reachesEnd = reachesEnd || int16_t(start.order << 8 | start.row) >= lastCue;
-  }
-  if (reachesEnd) return;
-  if (Host.options.kind == HostKind::Headless && Host.options.stopAfterFrames == 0) {
+  if (options.stopAfterFrames > 0) return;  // the run ends when it says
+  if (!options.hasViewer) {
     std::fprintf(stderr,
                  "plonkworthy: %s never reaches order %d row %d, where the show ends; add "
                  "--stop-after-frames N to end a run without a window\n",
-                 Host.options.modulePath, lastCue >> 8, lastCue & 0xFF);
+                 options.modulePath, lastCue >> 8, lastCue & 0xFF);
     ExitProgram(2);
   }
   std::fprintf(stderr,
                "plonkworthy: note: %s never reaches order %d row %d, so the show will not end "
                "by itself (Escape ends it)\n",
-               Host.options.modulePath, lastCue >> 8, lastCue & 0xFF);
+               options.modulePath, lastCue >> 8, lastCue & 0xFF);
 }
 
-void StartIntro(const char* const* environment) {
-  if (Host.options.modulePath) LoadModuleOption();
+void StartIntro(const char* const* environment, const ShowOptions& options) {
+  if (options.modulePath) {
+    LoadModuleOption(options);
+  } else if (options.measureShowLength) {
+    HostExpectShowLength(ShowEndTicks(std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes)));
+  }
   PrepareIntro();
-  if (Host.options.tablesOutDir) {
-    if (!WriteTables(Host.options.tablesOutDir)) {
-      std::fprintf(stderr, "plonkworthy: cannot write the tables into %s\n", Host.options.tablesOutDir);
+  if (options.tablesOutDir) {
+    if (!PrepareOutputDirectory(options.tablesOutDir)) {
+      std::fprintf(stderr, "plonkworthy: cannot create or write the directory %s\n", options.tablesOutDir);
+      ExitProgram(2);
+    }
+    if (!WriteTables(options.tablesOutDir)) {
+      std::fprintf(stderr, "plonkworthy: cannot write the tables into %s\n", options.tablesOutDir);
       ExitProgram(2);
     }
     ExitProgram(0);

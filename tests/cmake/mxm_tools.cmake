@@ -13,3 +13,8 @@ add_test(NAME module_option_plays_the_same_show
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/module_option.sh $<TARGET_FILE:mxm>
           $<TARGET_FILE:module_builder> ${CMAKE_SOURCE_DIR}/tools/module_builder/plonkworthy.score
           $<TARGET_FILE:plonkworthy>)
+add_test(NAME record_progress_follows_the_song
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/record_progress.sh $<TARGET_FILE:mxm>
+          $<TARGET_FILE:module_builder> ${CMAKE_SOURCE_DIR}/tools/module_builder/plonkworthy.score
+          $<TARGET_FILE:plonkworthy>)
+set_tests_properties(record_progress_follows_the_song PROPERTIES SKIP_RETURN_CODE 77)

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "module/mxm_model.h"
+#include "module/private_player.h"
+#include "module/render_wav.h"
+#include "module/xm_reader.h"
 #include "music/card.h"
 #include "music/music.h"
-#include "music/mxm_model.h"
 #include "music/mxm_validate.h"
 #include "music/player.h"
-#include "music/render_wav.h"
-#include "music/xm_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
@@ -22,13 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ListModuleProblems(image.data(), uint32_t(image.size()), problems, 16);
   bool valid = ValidateModule(image.data(), uint32_t(image.size()), nullptr);
 
-  std::vector<uint8_t> copy = image;
-  std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
-  int loaded = MusicLoad(reinterpret_cast<uint8_t*>(area.get()), 65536, copy.data(),
-                         uint32_t(copy.size()), 0x240);
-  if (loaded != (valid ? 1 : 0)) __builtin_trap();
-  for (int i = 0; i < 200; i++) PlayerTick();  // the stand-in or the module, without sound
-  Player = nullptr;
+  {
+    std::vector<uint8_t> copy = image;
+    std::unique_ptr<uint64_t[]> area(new uint64_t[MusicWorkAreaBytes / 8]);
+    PlayerScope scope;  // after the work area, so it puts the player back before the area goes
+    int loaded = MusicLoad(reinterpret_cast<uint8_t*>(area.get()), 65536, copy.data(),
+                           uint32_t(copy.size()), 0x240);
+    if (loaded != (valid ? 1 : 0)) __builtin_trap();
+    for (int i = 0; i < 200; i++) PlayerTick();  // the stand-in or the module, without sound
+  }
 
   mxm::ModuleModel module;
   std::string error;

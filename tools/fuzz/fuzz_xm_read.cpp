@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "module/xm_reader.h"
 #include "music/mxm_validate.h"
-#include "music/xm_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;

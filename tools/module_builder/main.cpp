@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "music/module_file.h"
-#include "music/mxm_model.h"
+#include "module/module_file.h"
+#include "module/mxm_model.h"
 #include "score.h"
 
 static std::string ModuleSource(const std::vector<uint8_t>& image) {

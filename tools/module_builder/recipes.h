@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "music/mxm_model.h"
+#include "module/mxm_model.h"
 
 using RecipeParameters = std::map<std::string, std::string>;
 

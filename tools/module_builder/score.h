@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "music/mxm_model.h"
+#include "module/mxm_model.h"
 
 // Reads a whole score into a module, synthesizing the instruments' samples. Returns false with
 // "line N: reason" otherwise.

@@ -2,9 +2,9 @@
 // checked as the MXM image it converts to, after its own reading problems).
 #include <cstdio>
 
-#include "music/module_file.h"
+#include "module/module_file.h"
+#include "module/xm_reader.h"
 #include "music/mxm_validate.h"
-#include "music/xm_reader.h"
 #include "mxm_tool.h"
 
 int RunCheck(const ToolOptions& options) {

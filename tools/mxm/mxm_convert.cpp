@@ -1,9 +1,9 @@
 // mxm import and mxm export: XM to MXM and back, refusing losses unless --lossy.
 #include <cstdio>
 
-#include "music/module_file.h"
+#include "module/module_file.h"
+#include "module/xm_reader.h"
 #include "music/mxm_validate.h"
-#include "music/xm_reader.h"
 #include "mxm_tool.h"
 
 static void Warn(const mxm::ConversionLog& log) {

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <map>
 
-#include "music/module_file.h"
+#include "module/module_file.h"
+#include "module/song_timing.h"
 #include "mxm_tool.h"
-#include "music/song_timing.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "music/module_file.h"
-#include "music/render_wav.h"
-#include "music/song_timing.h"
+#include "module/module_file.h"
+#include "module/render_wav.h"
+#include "module/song_timing.h"
 #include "mxm_tool.h"
 
 int RunRender(const ToolOptions& options) {

@@ -13,7 +13,7 @@
 
 #include "data/music_module.h"
 #include "music/music.h"
-#include "platform/command_line.h"
+#include "platform/output_file.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -33,7 +33,7 @@ void PlaceOnSheet(int scene) {
   for (int y = 0; y < ScreenHeight; y++) {
     for (int x = 0; x < ScreenWidth; x++) {
       const uint8_t* level = &ColourTable.levels[VgaMemory[y * ScreenWidth + x] * 3];
-      for (int c = 0; c < 3; c++) Sheet[top + y][(left + x) * 3 + c] = uint8_t((level[c] << 2) | (level[c] >> 4));
+      for (int c = 0; c < 3; c++) Sheet[top + y][(left + x) * 3 + c] = ExpandColourLevel(level[c]);
     }
   }
 }

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
+#include "module/module_file.h"
+#include "module/mxm_model.h"
+#include "module/render_wav.h"
+#include "module/song_timing.h"
+#include "module/xm_reader.h"
 #include "music/card_state.h"
-#include "music/module_file.h"
-#include "music/mxm_model.h"
-#include "music/render_wav.h"
-#include "music/song_timing.h"
-#include "music/xm_reader.h"
 #include "xm_check.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "music/private_player.h"
+#include "module/private_player.h"
 #include "music/card.h"
 #include "music/card_state.h"
 #include "music/music.h"
@@ -51,7 +51,6 @@ std::string Text(const char* format, double a, double b = 0, double c = 0, doubl
 bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t untilTime,
                 std::vector<TickVoices>& trace, std::string& error) {
   trace.clear();
-  CardReset();
   PrivatePlayer player;
   if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(startOrder);
@@ -89,8 +88,6 @@ bool TraceTicks(const std::vector<uint8_t>& image, int startOrder, int64_t until
     }
     trace.push_back(tick);
   }
-  CardReset();
-  Player = nullptr;
   return true;
 }
 

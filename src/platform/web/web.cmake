@@ -11,7 +11,7 @@ target_link_options(plonkworthy PRIVATE ${PLONK_WEB_MEMORY} -sENVIRONMENT=node -
 set_property(TARGET plonkworthy APPEND PROPERTY LINK_DEPENDS ${PLONK_WEB_DIR}/node_stdio.js)
 
 # The page: no main; the page's script calls the Web* entry points.
-add_executable(plonkworthy_page ${CMAKE_SOURCE_DIR}/src/platform/host_web_page.cpp)
+add_executable(plonkworthy_page ${CMAKE_SOURCE_DIR}/src/runtime/main_web.cpp)
 target_link_libraries(plonkworthy_page PRIVATE plonk_core)
 target_compile_options(plonkworthy_page PRIVATE ${PLONK_WARN_FLAGS})
 set_target_properties(plonkworthy_page PROPERTIES OUTPUT_NAME plonkworthy SUFFIX .js
@@ -27,6 +27,7 @@ endforeach()
 # size_t is 32 bits wide in WebAssembly: sizes computed in 64 bits and used as sizes would warn
 # here only, where the desktop build that the code is written and checked with cannot see it.
 target_compile_options(plonk_core PRIVATE -Wno-shorten-64-to-32)
+target_compile_options(plonk_module PRIVATE -Wno-shorten-64-to-32)
 
 # What the web build's C++ library lacks (cxx_compat.h), given to every file.
 target_compile_options(plonk_core PUBLIC "SHELL:-include ${PLONK_WEB_DIR}/cxx_compat.h")

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "music/mxm_model.h"
+#include "module/mxm_model.h"
 
 // The image of the --module file: written once at start-up by StartIntro, read by the player
 // through MusicLoad (which decodes its samples in place).

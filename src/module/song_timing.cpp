@@ -1,14 +1,15 @@
 // MeasureSong: the player's sequencer run tick by tick without a card, watching for the row
 // start whose whole sequencing state was seen before.
-#include "music/song_timing.h"
+#include "module/song_timing.h"
 
 #include <memory>
 #include <set>
 #include <utility>
 
+#include "module/private_player.h"
 #include "music/music.h"
-#include "music/private_player.h"
 #include "music/player.h"
+#include "platform/platform.h"
 
 bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming& timing,
                  std::string& error) {
@@ -17,7 +18,7 @@ bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming&
   if (!LoadPrivatePlayer(image, 0, player, error)) return false;
   PlayerState& p = *Player;
   const int64_t start = p.nextTickTime;
-  const int64_t limit = 3600ll * 1193182;
+  const int64_t limit = 3600 * TimerHz;
   std::set<std::pair<uint32_t, uint32_t>> seen;
   std::set<std::vector<uint32_t>> states;
   std::vector<uint32_t> state;
@@ -52,7 +53,6 @@ bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming&
     timing.ticks++;
   }
   timing.timerTicks = p.nextTickTime - start;
-  timing.seconds = double(timing.timerTicks) / 1193182.0;
-  Player = nullptr;
+  timing.seconds = double(timing.timerTicks) / double(TimerHz);
   return true;
 }

@@ -2,7 +2,7 @@
 // checking them against the image's size.
 #include <cstdio>
 
-#include "music/mxm_model.h"
+#include "module/mxm_model.h"
 
 namespace mxm {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct RowStart {
-  int64_t time;    // timer ticks (1,193,182 Hz) since the song's first tick
+  int64_t time;    // timer ticks (TimerHz a second) since the song's first tick
   uint16_t order;
   uint16_t row;
 };
@@ -23,7 +23,7 @@ struct SongTiming {
 
 // Loads a copy of a valid image into a player of its own and runs ticks from order 0 until a
 // row start plays a row again outside a pattern loop, or its whole sequencing state (order,
-// row, every channel's pattern-loop row and count) comes back. Leaves the global player
-// unloaded.
+// row, every channel's pattern-loop row and count) comes back. The global player is left as it
+// was.
 bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming& timing,
                  std::string& error);

@@ -1,6 +1,6 @@
-// The page's entry points into the web build: the page (web/show.js) prepares the intro while it
-// loads, starts it on the click that allows sound, then calls WebFrame once per animation frame,
-// passes key events on and asks for the sound it plays.
+// The page's entry points into the web build: the page (src/platform/web/show.js) prepares the
+// intro while it loads, starts it on the click that allows sound, then calls WebFrame once per
+// animation frame, passes key events on and asks for the sound it plays.
 #include <emscripten.h>
 
 #include <cstdint>

@@ -1,25 +1,24 @@
 // RenderModule and WavBytes: a module's sound on its own, frame for frame as the show's sound
 // track renders it.
-#include "music/render_wav.h"
+#include "module/render_wav.h"
 
 #include <cstring>
 #include <memory>
 
+#include "module/private_player.h"
 #include "music/audio_render.h"
 #include "music/card.h"
 #include "music/music.h"
-#include "music/private_player.h"
 #include "music/player.h"
+#include "platform/wav_encoder.h"
 
 bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
                   std::vector<int16_t>& stereo, std::string& error) {
-  CardReset();
   PrivatePlayer player;
   if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(startOrder);
   Player->playing = 1;
   PlayerAttachRenderer(true);
-  AudioRender = AudioRenderState{};
   AudioRender.output = AudioOutputKind::Track;
   AudioRender.rate = rate;
   // Render and drop the lead-in up to the frame of tick 0.
@@ -36,37 +35,17 @@ bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t fra
     RenderAudio(stereo.data() + 2 * done, uint32_t(count));
     done += count;
   }
-  Player->playing = 0;
-  PlayerAttachRenderer(false);
-  AudioRender = AudioRenderState{};
-  CardReset();
-  Player = nullptr;
-  return true;
+  return true;  // the player's scope puts back the player, the card and the renderer
 }
 
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& stereo, uint32_t rate) {
-  uint32_t dataBytes = uint32_t(stereo.size() * 2);
-  std::vector<uint8_t> out(44 + size_t(dataBytes));
-  auto put16 = [&](size_t at, uint32_t v) {
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  std::memcpy(&out[0], "RIFF", 4);
-  put32(4, 36 + dataBytes);
-  std::memcpy(&out[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 2);
-  put32(24, rate);
-  put32(28, rate * 4);
-  put16(32, 4);
-  put16(34, 16);
-  std::memcpy(&out[36], "data", 4);
-  put32(40, dataBytes);
-  for (size_t i = 0; i < stereo.size(); i++) put16(44 + 2 * i, uint16_t(stereo[i]));
+  uint64_t frames = stereo.size() / 2;
+  std::vector<uint8_t> out(WavHeaderBytes + size_t(frames) * 4);
+  EncodeWavHeader(out.data(), rate, frames);
+  const uint32_t block = 1u << 20;
+  for (uint64_t done = 0; done < frames; done += block) {
+    uint32_t count = uint32_t(frames - done < block ? frames - done : block);
+    EncodeWavFrames(stereo.data() + 2 * done, count, out.data() + WavHeaderBytes + 4 * done);
+  }
   return out;
 }

@@ -7,7 +7,7 @@
 
 // Loads a copy of a valid image into a player of its own and renders `frames` stereo frames at
 // `rate`, starting at the song's first tick (the lead-in before it is left out) of order
-// `startOrder`. Leaves the global player unloaded.
+// `startOrder`. The global player, the card and the renderer are left as they were.
 bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
                   std::vector<int16_t>& stereo, std::string& error);
 

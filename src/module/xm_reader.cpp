@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "music/xm_reader.h"
+#include "module/xm_reader.h"
 
 namespace mxm {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "music/mxm_model.h"
+#include "module/mxm_model.h"
 
 namespace mxm {
 

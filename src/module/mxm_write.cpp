@@ -2,8 +2,8 @@
 // (header, instruments with their samples, patterns, sample data), delta-coding the samples.
 #include <cstdio>
 
+#include "module/mxm_model.h"
 #include "music/card.h"
-#include "music/mxm_model.h"
 
 namespace mxm {
 

@@ -1,5 +1,5 @@
 // ReadWholeFile, LoadModuleFile and WriteFileAtomically for module files.
-#include "music/module_file.h"
+#include "module/module_file.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "module/xm_reader.h"
 #include "music/mxm_validate.h"
-#include "music/xm_reader.h"
 
 std::vector<uint8_t> ModuleFileImage;
 

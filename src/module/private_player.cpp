@@ -1,0 +1,47 @@
+// PlayerScope, LoadPrivatePlayer: the module checked, copied and loaded into a work area of its
+// own, with the global player, the card's voices and the renderer put back afterwards.
+#include "module/private_player.h"
+
+#include <algorithm>
+
+#include "music/music.h"
+#include "music/mxm_validate.h"
+#include "music/player.h"
+
+PlayerScope::PlayerScope()
+    : savedPlayer(Player), savedRampPolicy(CardRampPolicyInForce()), savedRender(AudioRender),
+      savedVoices(new CardVoice[CardSlotCount]) {
+  std::copy(CardVoices, CardVoices + CardSlotCount, savedVoices.get());
+  Player = nullptr;
+  CardReset();
+  CardSetRampPolicy(CardRampPolicy::Short);
+  AudioRender = AudioRenderState{};
+}
+
+PlayerScope::~PlayerScope() {
+  Player = savedPlayer;
+  std::copy(savedVoices.get(), savedVoices.get() + CardSlotCount, CardVoices);
+  CardSetRampPolicy(savedRampPolicy);
+  AudioRender = savedRender;
+}
+
+bool LoadPrivatePlayer(const std::vector<uint8_t>& module, uint16_t port, PrivatePlayer& player,
+                       std::string& error) {
+  ModuleProblem problem;
+  if (!ValidateModule(module.data(), uint32_t(module.size()), &problem)) {
+    error = problem.reason;
+    return false;
+  }
+  player.image = module;
+  player.workArea.reset(new uint64_t[MusicWorkAreaBytes / 8]);
+  MusicLoad(reinterpret_cast<uint8_t*>(player.workArea.get()), 65536, player.image.data(),
+            uint32_t(player.image.size()), port);
+  return true;
+}
+
+uint32_t ReleasedKeys() {
+  uint32_t keys = 0;
+  for (int c = 0; c < Player->channelCount && c < CardVoiceCount; c++)
+    if (Player->channels[c].keyReleased) keys |= 1u << c;
+  return keys;
+}

@@ -1,0 +1,314 @@
+// The headless outputs' life in one place: OpenHeadlessOutputs before the show, the per-frame and
+// per-sound writes while it runs, FinishHeadlessOutputs at exit. The encoders (wav_encoder,
+// video_encoder, png_writer) only encode; targets, temporaries and failures are handled here.
+#include "platform/headless_outputs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/output_file.h"
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+#include "platform/video_encoder.h"
+#include "platform/wav_encoder.h"
+
+namespace {
+
+HeadlessOutputState& O = HeadlessOutputs;
+constexpr size_t VideoFrameBytes = size_t(ScreenBytes) * 3;
+
+[[noreturn]] void Refuse(const char* reason) {
+  std::fprintf(stderr, "plonkworthy: %s\n", reason);
+  RemoveOutputTemporaries();
+  std::exit(2);
+}
+
+// A write failed while the show ran: every output is removed on the way out.
+[[noreturn]] void FailWhileRunning(const char* reason) {
+  std::fprintf(stderr, "plonkworthy: %s\n", reason);
+  ExitProgram(2);
+}
+
+// ---- frame log ----
+
+void FlushFrameLog() {
+  if (O.frameLogUsed == 0) return;
+  if (!WriteOutputFile(O.frameLog, O.frameLogBuffer, O.frameLogUsed)) FailWhileRunning(O.frameLog.reason);
+  O.frameLogUsed = 0;
+}
+
+void AddFrameLogLine(const char* line, size_t length) {
+  if (O.frameLogUsed + length > sizeof O.frameLogBuffer) FlushFrameLog();
+  std::memcpy(O.frameLogBuffer + O.frameLogUsed, line, length);
+  O.frameLogUsed += length;
+}
+
+// ---- PNG frames ----
+
+bool FrameSelected(int64_t frame) {
+  if (Host.options.frameRangeCount == 0) return true;
+  for (int i = 0; i < Host.options.frameRangeCount; i++) {
+    const FrameRange& range = Host.options.frameRanges[i];
+    if (frame >= range.first && frame <= range.last) return true;
+  }
+  return false;
+}
+
+// ---- video and its progress line ----
+
+// The video's frames: frame 0 (the black screen at the music's start) to the show's last.
+int64_t ExpectedVideoFrames() {
+  int64_t last = 0;
+  if (Host.expectedShowTicks > 0)
+    last = (Host.expectedShowTicks * Host.options.fps + TimerHz - 1) / TimerHz;
+  if (Host.options.stopAfterFrames > 0 && (last == 0 || Host.options.stopAfterFrames < last))
+    last = Host.options.stopAfterFrames;
+  return last + 1;
+}
+
+void FormatTime(double seconds, char* text, size_t size) {
+  long whole = long(seconds + 0.5);
+  std::snprintf(text, size, "%ld:%02ld", whole / 60, whole % 60);
+}
+
+void ReportProgress(bool last) {
+  int64_t now = MonotonicNanoseconds();
+  double sinceLast = double(now - O.lastReportNs) / 1e9;
+  if (!last) {
+    if (O.terminal ? sinceLast < 0.25 : sinceLast < 30) return;
+    if (!O.terminal && O.reportsPrinted >= 8) return;
+  }
+  O.lastReportNs = now;
+  O.reportsPrinted++;
+  double elapsed = double(now - O.startedNs) / 1e9;
+  double speed = elapsed > 0 ? double(O.videoFrames) / Host.options.fps / elapsed : 0;
+  int64_t expected = ExpectedVideoFrames();
+  int64_t done = O.videoFrames;
+  if (done > expected) done = expected;  // a song longer than measured
+  char left[32] = "?";
+  if (speed > 0) FormatTime(double(expected - done) / Host.options.fps / speed, left, sizeof left);
+  std::fprintf(stderr, "%srecording %s: %3d%%  %lld/%lld frames  %.1fx real time  %s left%s",
+               O.terminal ? "\r\033[K" : "", O.video.target, int(double(done) * 100 / double(expected)),
+               (long long)done, (long long)expected, speed, left, O.terminal ? "" : "\n");
+  std::fflush(stderr);
+}
+
+// The picture video memory and the colour table hold, as 320x200 RGB.
+void ConvertFrame() {
+  uint8_t rgb[768];
+  for (int i = 0; i < 768; i++) rgb[i] = ExpandColourLevel(ColourTable.levels[i]);
+  for (int p = 0; p < ScreenBytes; p++) std::memcpy(O.videoFrame + 3 * p, rgb + 3 * VgaMemory[p], 3);
+}
+
+[[noreturn]] void VideoFailed() {
+  StopVideoEncoder();
+  if (O.terminal) std::fputc('\n', stderr);
+  PrintVideoEncoderLog();
+  FailWhileRunning("ffmpeg stopped while recording; no video written");
+}
+
+void SendVideoFrame() {
+  if (!EncodeVideoFrame(O.videoFrame)) VideoFailed();
+  O.videoFrames++;
+}
+
+// The sign-off line ends without a line break in a file (on a terminal the exit adds one); the
+// summary starts its own line after it when both go to the same file.
+bool SignOffSharesStderr() {
+  struct stat out, err;
+  if (isatty(1) || fstat(1, &out) != 0 || fstat(2, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+bool FinishVideo() {
+  // The sound track runs to the end of the last frame's display, in silence after the music.
+  int64_t videoTicks = (O.lastVideoFrame + 1) * TimerHz / Host.options.fps;
+  int64_t wanted = AudioFrameAt(videoTicks, AudioFileRate);
+  static const int16_t silence[2048] = {};
+  while (O.videoSoundFrames < wanted) {
+    int64_t n = wanted - O.videoSoundFrames;
+    uint32_t count = uint32_t(n < 1024 ? n : 1024);
+    if (!EncodeVideoSound(silence, count)) return false;
+    O.videoSoundFrames += count;
+  }
+  return FinishVideoEncoder();
+}
+
+void OpenVideo() {
+  if (!ReserveOutputTemporary(O.video, Host.options.recordPath, "the video")) Refuse(O.video.reason);
+  if (O.video.straight) {
+    // An MP4 file is rewritten at its end (+faststart): a device or FIFO cannot take it.
+    std::fprintf(stderr, "plonkworthy: cannot write the video to %s: an MP4 file needs a regular file\n",
+                 O.video.target);
+    AbandonOutputFile(O.video);
+    std::exit(2);
+  }
+  O.videoOpen = true;
+  O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
+  if (!O.videoFrame) Refuse("out of memory for the recording");
+  VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, AudioFileRate};
+  if (!StartVideoEncoder(O.video.temporary, settings)) {
+    RemoveOutputTemporaries();
+    std::exit(2);
+  }
+  O.terminal = isatty(2) != 0;
+  O.startedNs = O.lastReportNs = MonotonicNanoseconds();
+  // On a terminal the progress line is showing: the message starts a line of its own.
+  SetOutputSignalMessage(O.terminal ? "\nplonkworthy: recording stopped; no video written\n"
+                                    : "plonkworthy: recording stopped; no video written\n");
+}
+
+}  // namespace
+
+uint64_t FrameHash() {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t byte : VgaMemory) hash = (hash ^ byte) * 0x100000001b3ull;
+  for (uint8_t level : ColourTable.levels) hash = (hash ^ level) * 0x100000001b3ull;
+  return hash;
+}
+
+void OpenHeadlessOutputs() {
+  const HostOptions& options = Host.options;
+  CatchOutputSignals();
+  if (options.framesOutDir && !PrepareOutputDirectory(options.framesOutDir)) {
+    char reason[OutputReasonBytes];
+    std::snprintf(reason, sizeof reason, "cannot create or write the directory %s", options.framesOutDir);
+    Refuse(reason);
+  }
+  if (options.frameLogPath) {
+    if (!OpenOutputFile(O.frameLog, options.frameLogPath, OutputStdout::Allowed, "the frame log")) Refuse(O.frameLog.reason);
+    O.frameLogOpen = true;
+    if (O.frameLog.fd == 1) Host.signOffToStderr = true;
+  }
+  if (options.wavPath) {
+    if (O.frameLogOpen && O.frameLog.fd == 1 && !std::strcmp(options.wavPath, "-"))
+      Refuse("the frame log and the WAV cannot both go to standard output");
+    if (!OpenOutputFile(O.wav, options.wavPath, OutputStdout::Allowed, "the WAV file")) Refuse(O.wav.reason);
+    O.wavOpen = true;
+    if (O.wav.fd == 1) Host.signOffToStderr = true;
+    // A file gets its sizes at the end; a stream is told "to the end" now.
+    uint8_t header[WavHeaderBytes];
+    EncodeWavHeader(header, AudioFileRate, O.wav.seekable ? 0 : WavUnknownFrames);
+    if (!WriteOutputFile(O.wav, header, sizeof header)) Refuse(O.wav.reason);
+  }
+  if (options.recordPath) OpenVideo();
+}
+
+bool HeadlessWantsSound() { return O.wavOpen || O.videoOpen; }
+
+void WriteHeadlessFrame(int64_t frame) {
+  if (O.frameLogOpen) {
+    char line[64];
+    int length = std::snprintf(line, sizeof line, "frame %" PRId64 " %016" PRIx64 "\n", frame, FrameHash());
+    AddFrameLogLine(line, size_t(length));
+  }
+  if (Host.options.framesOutDir && FrameSelected(frame)) {
+    char path[OutputPathBytes + 32];
+    std::snprintf(path, sizeof path, "%s/frame-%06" PRId64 ".png", Host.options.framesOutDir, frame);
+    char reason[OutputReasonBytes];
+    if (!WritePalettedPng(path, VgaMemory, ScreenWidth, ScreenHeight, ColourTable.levels, reason))
+      FailWhileRunning(reason);
+  }
+  if (O.videoOpen) {
+    // Frames the show did not present (before the first, or skipped) repeat the picture shown.
+    while (O.lastVideoFrame + 1 < frame) {
+      SendVideoFrame();
+      O.lastVideoFrame++;
+    }
+    ConvertFrame();
+    SendVideoFrame();
+    O.lastVideoFrame = frame;
+    ReportProgress(false);
+  }
+}
+
+void HeadlessWriteSound(const int16_t* frames, uint32_t count) {
+  if (O.wavOpen) {
+    if (O.wavFrames + count > WavMaximumFrames) FailWhileRunning("the sound is too long for a WAV file");
+    uint8_t bytes[4096];
+    uint32_t done = 0;
+    while (done < count) {
+      uint32_t n = count - done < 1024 ? count - done : 1024;
+      EncodeWavFrames(frames + 2 * done, n, bytes);
+      if (!WriteOutputFile(O.wav, bytes, size_t(n) * 4)) FailWhileRunning(O.wav.reason);
+      done += n;
+    }
+    O.wavFrames += count;
+  }
+  if (O.videoOpen) {
+    if (!EncodeVideoSound(frames, count)) VideoFailed();
+    O.videoSoundFrames += count;
+  }
+}
+
+void EndHeadlessFrames() {
+  if (O.frameLogOpen) {
+    char line[64];
+    int length = std::snprintf(line, sizeof line, "final %016" PRIx64 "\n", FrameHash());
+    AddFrameLogLine(line, size_t(length));
+    FlushFrameLog();
+  }
+  if (O.videoOpen) {
+    ReportProgress(true);
+    if (O.terminal) std::fputs("\r\033[K", stderr);
+  }
+}
+
+int FinishHeadlessOutputs(int status) {
+  bool ok = status == 0;
+  if (O.frameLogOpen) {
+    O.frameLogOpen = false;
+    if (ok) {
+      if (O.frameLogUsed > 0 && !WriteOutputFile(O.frameLog, O.frameLogBuffer, O.frameLogUsed)) ok = false;
+      O.frameLogUsed = 0;
+      if (!CommitOutputFile(O.frameLog)) ok = false;
+      if (!ok) std::fprintf(stderr, "plonkworthy: %s\n", O.frameLog.reason);
+    } else {
+      AbandonOutputFile(O.frameLog);
+    }
+  }
+  if (O.wavOpen) {
+    O.wavOpen = false;
+    if (ok) {
+      uint8_t header[WavHeaderBytes];
+      EncodeWavHeader(header, AudioFileRate, O.wavFrames);
+      if (!PatchOutputFile(O.wav, 0, header, sizeof header) || !CommitOutputFile(O.wav)) {
+        std::fprintf(stderr, "plonkworthy: %s\n", O.wav.reason);
+        ok = false;
+      }
+    } else {
+      AbandonOutputFile(O.wav);
+    }
+  }
+  if (O.videoOpen) {
+    O.videoOpen = false;
+    if (ok && FinishVideo() && CommitOutputFile(O.video)) {
+      double elapsed = double(MonotonicNanoseconds() - O.startedNs) / 1e9;
+      double shown = double(O.videoFrames) / Host.options.fps;
+      char took[32];
+      FormatTime(elapsed, took, sizeof took);
+      std::fprintf(stderr, "%srecorded %s: %lld frames, %.1f s of show in %s (%.1fx real time)\n",
+                   SignOffSharesStderr() ? "\n" : "", O.video.target, (long long)O.videoFrames, shown, took,
+                   elapsed > 0 ? shown / elapsed : 0);
+    } else {
+      StopVideoEncoder();
+      if (ok) {
+        if (O.terminal) std::fputc('\n', stderr);
+        PrintVideoEncoderLog();
+        std::fprintf(stderr, "plonkworthy: cannot write the video %s\n", O.video.target);
+        ok = false;
+      }
+      AbandonOutputFile(O.video);
+    }
+  }
+  SetOutputSignalMessage(nullptr);
+  RemoveOutputTemporaries();
+  if (status == 0 && !ok) return 2;
+  return status;
+}

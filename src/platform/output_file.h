@@ -1,0 +1,56 @@
+// Output files that never harm their target: the target is checked before any work is done, a
+// regular file is written under a temporary name unique to this run and renamed into place only
+// when complete, a device or FIFO is written straight to, and "-" is standard output where the
+// caller allows it. Temporaries are removed on failure, at exit and on SIGINT, SIGTERM or SIGHUP.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int OutputPathBytes = 4096;
+constexpr int OutputReasonBytes = OutputPathBytes + 256;
+
+struct OutputFile {
+  int fd = -1;
+  bool straight = false;   // written to the target itself (standard output, a device, a FIFO)
+  bool seekable = false;   // the bytes can be rewritten later (WAV sizes)
+  bool failed = false;
+  int slot = -1;           // the temporary's place in the cleanup list
+  const char* what = "";   // what the output is, for messages ("the WAV file")
+  char target[OutputPathBytes] = {};
+  char temporary[OutputPathBytes + 64] = {};  // empty when written straight
+  char reason[OutputReasonBytes] = {};   // the first failure, one line naming the path
+};
+
+enum class OutputStdout : uint8_t { Refused, Allowed };
+
+// Checks `path` and opens it for writing: false (with `reason` set) for an empty path, a
+// directory, a missing or unwritable folder, or "-" where standard output is refused. `what`
+// names the output in messages ("the WAV file"); it must outlive the record.
+bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, const char* what = "");
+// Appends bytes; false once any write failed (reason set, the rest ignored).
+bool WriteOutputFile(OutputFile& file, const void* bytes, size_t size);
+// Rewrites bytes at `offset` of a seekable output; does nothing on a stream.
+bool PatchOutputFile(OutputFile& file, uint64_t offset, const void* bytes, size_t size);
+// Completes the output: flushes, closes and renames the temporary onto the target. On failure
+// the temporary is removed and `reason` says why.
+bool CommitOutputFile(OutputFile& file);
+// Closes the output and removes its temporary; the target is left as it was.
+void AbandonOutputFile(OutputFile& file);
+// The temporary's name for a caller that has another program write it (ffmpeg): created empty
+// and registered for removal like the others.
+bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what = "");
+
+// A child process that must not outlive us: killed (and reaped) with the temporaries on a
+// signal or at exit. 0 clears it.
+void SetOutputChild(pid_t child);
+// A line the signal handler prints on stderr after cleaning up (nullptr: none).
+void SetOutputSignalMessage(const char* line);
+// Removes every registered temporary and kills the child; safe in a signal handler.
+void RemoveOutputTemporaries();
+// Creates `path` and its parents as needed; false if it cannot be created or written.
+bool PrepareOutputDirectory(const char* path);
+// Installs the SIGINT/SIGTERM/SIGHUP handlers that clean up and then end the process with the
+// signal. Called by the hosts that write files; idempotent.
+void CatchOutputSignals();

@@ -1,0 +1,25 @@
+// The video encoder: ffmpeg as a child process (started from an argument vector, no shell)
+// reading 320x200 RGB frames from one pipe and 16-bit stereo sound from another, scaling the
+// frames nearest-neighbour to the video size and encoding H.264 and AAC into an MP4 file.
+// ffmpeg dies with us; a stalled or failed ffmpeg is noticed and stopped, never waited on.
+#pragma once
+#include <cstdint>
+
+struct VideoSettings {
+  int fps;
+  int width, height;   // the video's size, 4:3
+  uint32_t soundRate;
+};
+
+// Starts ffmpeg writing `path`; false, with a line on stderr, when it cannot be started.
+bool StartVideoEncoder(const char* path, const VideoSettings& settings);
+// One frame of 320x200 RGB bytes; false once ffmpeg failed.
+bool EncodeVideoFrame(const uint8_t* rgb);
+// Stereo sound frames; false once ffmpeg failed.
+bool EncodeVideoSound(const int16_t* frames, uint32_t count);
+// Sends what is pending, closes the pipes and waits for ffmpeg: true when it wrote the file.
+bool FinishVideoEncoder();
+// Stops ffmpeg at once (nothing it wrote is kept by the caller).
+void StopVideoEncoder();
+// ffmpeg's own messages, each line on stderr as "ffmpeg: ...".
+void PrintVideoEncoderLog();

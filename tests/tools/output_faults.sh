@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The show's outputs against hostile targets and faults, one case per run:
+#   output_faults.sh CASE PROGRAM
+# Exit 0 when the case holds, 1 when it does not, 77 when this machine cannot set it up (no root
+# for device nodes or a tmpfs, no ffmpeg).
+set -uo pipefail
+case_name=$1 program=$2
+work=$(mktemp -d)
+mounted=""
+cleanup() {
+  [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+skip() { echo "skipped: $*"; exit 77; }
+# Nothing of a run's own is left in a folder: only the files named stay.
+only() {
+  local folder=$1; shift
+  local left
+  left=$(cd "$folder" && ls -A | sort | tr '\n' ' ')
+  [ "$left" = "$(printf '%s\n' "$@" | sed '/^$/d' | sort | tr '\n' ' ')" ] || fail "$folder holds: $left"
+}
+# Runs the program with a time limit; sets $status and $err.
+run() {
+  timeout 120 "$program" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  err=$(cat "$work/err")
+}
+small_tmpfs() {  # a folder on a 1 MB file system, for a full disk
+  [ "$(id -u)" = 0 ] || skip "a full disk needs root to mount a small tmpfs"
+  mkdir -p "$work/full"
+  mount -t tmpfs -o size=1m tmpfs "$work/full" 2>/dev/null || skip "cannot mount a tmpfs here"
+  mounted="$work/full"
+}
+have_ffmpeg() { command -v ffmpeg >/dev/null || skip "needs ffmpeg (scripts/deps/video.list)"; }
+
+case $case_name in
+device-targets)
+  # A device or a FIFO at the target gets the bytes itself and is never replaced.
+  run --headless --wav /dev/full --stop-after-frames 10
+  [ $status = 2 ] && grep -q 'No space left on device' <<<"$err" && grep -q '/dev/full' <<<"$err" &&
+    ok "--wav /dev/full: exit 2, $err" || fail "--wav /dev/full: exit $status, $err"
+  run --headless --frame-log /dev/full --stop-after-frames 10
+  [ $status = 2 ] && grep -q 'No space left on device' <<<"$err" &&
+    ok "--frame-log /dev/full: exit 2" || fail "--frame-log /dev/full: exit $status, $err"
+  mkfifo "$work/fifo"
+  cat "$work/fifo" >"$work/from-fifo" &
+  reader=$!
+  run --headless --frame-log "$work/fifo" --stop-after-frames 10
+  wait $reader
+  [ $status = 0 ] && [ -p "$work/fifo" ] && [ "$(wc -l <"$work/from-fifo")" = 11 ] &&
+    ok "--frame-log FIFO: the lines go through it and it stays a FIFO" || fail "--frame-log FIFO: exit $status"
+  run --headless --wav - --stop-after-frames 70
+  [ $status = 0 ] && [ "$(head -c 4 "$work/out")" = RIFF ] && [ "$(wc -c <"$work/out")" -gt 100000 ] &&
+    ok "--wav -: the WAV on standard output" || fail "--wav -: exit $status"
+  if [ "$(id -u)" = 0 ]; then
+    mknod "$work/null" c 1 3
+    run --headless --frame-log "$work/null" --wav "$work/null" --stop-after-frames 10
+    [ $status = 0 ] && [ -c "$work/null" ] && ok "a device node at the target stays a device" ||
+      fail "device node: exit $status, $([ -c "$work/null" ] && echo device || echo replaced)"
+  else
+    echo "skipped: device nodes need root to make"
+  fi
+  rm -f "$work/fifo" "$work/null"
+  only "$work" err out from-fifo
+  ;;
+record-full-disk)
+  have_ffmpeg
+  small_tmpfs
+  start=$(date +%s)
+  run --record "$work/full/show.mp4" --video-size 640x480
+  took=$(( $(date +%s) - start ))
+  [ $status = 2 ] && grep -q 'No space left on device' <<<"$err" &&
+    ok "--record on a full disk: exit 2 after ${took} s with ffmpeg's message" ||
+    fail "--record on a full disk: exit $status after ${took} s: $err"
+  only "$work/full"
+  pgrep -f "$work/full" >/dev/null && fail "ffmpeg still runs"
+  ;;
+full-disk-leaves-nothing)
+  small_tmpfs
+  echo old >"$work/full/show.log"
+  run --headless --frame-log "$work/full/show.log" --wav "$work/full/show.wav"
+  [ $status = 2 ] && grep -q 'No space left on device' <<<"$err" && ok "a full disk mid-show: exit 2, $err" ||
+    fail "a full disk mid-show: exit $status, $err"
+  [ "$(cat "$work/full/show.log")" = old ] && ok "the existing target is untouched" || fail "the target changed"
+  only "$work/full" show.log
+  # A file-size limit is the same fault where no tmpfs can be had.
+  (ulimit -f 64; timeout 120 "$program" --headless --frame-log "$work/limited.log" >/dev/null 2>"$work/err")
+  status=$?
+  [ $status = 2 ] && grep -q 'File too large' "$work/err" && ok "a file-size limit: exit 2" ||
+    fail "a file-size limit: exit $status, $(cat "$work/err")"
+  only "$work" err out full
+  ;;
+signals-leave-nothing)
+  # Interrupted at several points; PNG frames slow the run down enough to be caught in the act.
+  for signal in INT TERM HUP; do
+    for delay in 0.05 0.3 0.8; do
+      mkdir -p "$work/s"
+      "$program" --headless --frame-log "$work/s/show.log" --wav "$work/s/show.wav" --frames-out "$work/s/png" \
+        >/dev/null 2>&1 &
+      pid=$!
+      sleep $delay
+      kill -$signal $pid 2>/dev/null
+      wait $pid 2>/dev/null
+      status=$?
+      leftovers=$(find "$work/s" -name '*.tmp*' | wc -l)
+      if [ $status -ge 128 ] && [ "$leftovers" = 0 ] && [ ! -e "$work/s/show.log" ] && [ ! -e "$work/s/show.wav" ]; then
+        ok "SIG$signal after $delay s: exit $status, nothing left"
+      elif [ $status = 0 ]; then
+        echo "note: SIG$signal after $delay s came after the end"
+      else
+        fail "SIG$signal after $delay s: exit $status, left: $(find "$work/s" -name '*.tmp*' -o -name 'show.*' | tr '\n' ' ')"
+      fi
+      rm -rf "$work/s"
+    done
+  done
+  ;;
+record-child-dies-with-us)
+  have_ffmpeg
+  for signal in INT KILL; do
+    "$program" --record "$work/k.mp4" --video-size 640x480 >/dev/null 2>&1 &
+    pid=$!
+    sleep 1.5
+    kill -$signal $pid
+    wait $pid
+    sleep 0.3
+    if pgrep -f "$work/k.mp4" >/dev/null; then fail "SIG$signal: ffmpeg outlived us"; else ok "SIG$signal: ffmpeg is gone"; fi
+    [ -e "$work/k.mp4" ] && fail "SIG$signal: a video was left"
+    # SIGKILL cannot be caught: its temporary may stay; any other signal leaves nothing.
+    [ $signal = KILL ] && rm -f "$work"/k.mp4.tmp-*
+  done
+  only "$work"
+  ;;
+two-runs-one-target)
+  run --headless --wav "$work/alone.wav" --stop-after-frames 700
+  "$program" --headless --wav "$work/both.wav" --stop-after-frames 700 >/dev/null 2>"$work/err1" &
+  first=$!
+  "$program" --headless --wav "$work/both.wav" --stop-after-frames 700 >/dev/null 2>"$work/err2" &
+  second=$!
+  wait $first; s1=$?
+  wait $second; s2=$?
+  [ $s1 = 0 ] && [ $s2 = 0 ] && cmp -s "$work/alone.wav" "$work/both.wav" &&
+    ok "two runs on one target: both exit 0 and the file is a whole WAV" ||
+    fail "two runs on one target: exits $s1 and $s2, $(cmp "$work/alone.wav" "$work/both.wav" 2>&1)"
+  only "$work" alone.wav both.wav err err1 err2 out
+  ;;
+bad-targets)
+  mkdir -p "$work/dir" "$work/readonly"
+  echo x >"$work/file"
+  chmod 555 "$work/readonly"
+  while IFS='|' read -r option target reason; do
+    start=$(date +%s%N)
+    run --headless "$option" "$target"
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    if [ $status = 2 ] && grep -qF -- "$reason" <<<"$err" && [ "$(wc -l <<<"$err")" = 1 ] && [ $took -lt 2000 ]; then
+      ok "$option '$target': $err"
+    else
+      fail "$option '$target': exit $status after $took ms: $err"
+    fi
+  done <<EOF
+--wav||No such file or directory
+--wav|$work/dir|$work/dir: Is a directory
+--wav|$work/missing/x.wav|$work/missing/x.wav: No such file or directory
+--frame-log|$work/file/x.log|$work/file/x.log: Not a directory
+--record|$work/missing/x.mp4|$work/missing/x.mp4: No such file or directory
+--record|-|it needs a file
+EOF
+  if [ "$(id -u)" != 0 ]; then
+    run --headless --frame-log "$work/readonly/x.log"
+    [ $status = 2 ] && grep -q 'Permission denied' <<<"$err" && ok "an unwritable folder: $err" ||
+      fail "an unwritable folder: exit $status, $err"
+  else
+    echo "skipped: an unwritable folder (root writes anywhere)"
+  fi
+  chmod 755 "$work/readonly"
+  only "$work" dir err file out readonly
+  ;;
+*)
+  echo "unknown case $case_name"
+  exit 1
+  ;;
+esac
+[ $failures = 0 ]
