@@ -8,6 +8,12 @@
 // Headless: the virtual clock (clock.cpp) moved to each retrace; the outputs are
 // headless_outputs.h's.
 void HeadlessWaitRetrace();
+// The virtual clock moved to the end of the next retrace (clock.cpp); returns its number k,
+// whose retrace ends at floor(k * TimerHz / fps).
+int64_t MoveVirtualClockToNextRetrace();
+
+// A seek's replay: the virtual clock moved to the next retrace, nothing presented (show_control.cpp).
+void ReplayWaitRetrace();
 
 // Window (SDL2). WindowOpen returns false when there is no display to open a window on.
 bool WindowOpen();

@@ -53,6 +53,8 @@ void AudioDeviceClose() {
   WebSoundFill = nullptr;
   PageSoundStopped();
 }
+void AudioDeviceHold() {}
+void AudioDeviceResumeAt(int64_t) {}
 bool AudioDeviceRunning() { return WebSoundFill != nullptr; }
 // The page's clock: the frames it has played since the music started.
 int64_t AudioDeviceHeardTicks() {

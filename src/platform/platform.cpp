@@ -38,6 +38,9 @@ void ResetHost() {
   AudioDevice.callbackNanos.store(0);
   AudioDevice.renderedFrames = 0;
   AudioDevice.heardFloor = 0;
+  AudioDevice.fade.store(AudioPlaying);
+  AudioDevice.rampInLeft = 0;
+  AudioDevice.held = false;
   VideoEncoder = VideoEncoderState{};
   HeadlessOutputs.frameLogOpen = HeadlessOutputs.wavOpen = HeadlessOutputs.videoOpen = false;
   HeadlessOutputs.frameLogUsed = 0;
@@ -89,6 +92,10 @@ void SetVideoMode(int mode) {
 }
 
 void WaitRetrace() {
+  if (Host.replaying) {
+    ReplayWaitRetrace();
+    return;
+  }
   switch (Host.options.kind) {
     case HostKind::Window: WindowWaitRetrace(); break;
     case HostKind::Headless: HeadlessWaitRetrace(); break;
@@ -123,7 +130,17 @@ void WritePortBlock(uint16_t port, const uint8_t* values, size_t count) {
   for (size_t i = 0; i < count; i++) WritePort(port, values[i]);
 }
 
-uint8_t ReadScanCode() { return Host.scanCode; }
+uint8_t ReadScanCode() {
+  if (Host.replaying) return 0;
+  uint8_t code = Host.scanCode;
+  Host.scanCodeRead = true;
+  if (Host.pendingScanCode) {
+    // The release of a tap: the port shows it from the next read on.
+    Host.scanCode = Host.pendingScanCode;
+    Host.pendingScanCode = 0;
+  }
+  return code;
+}
 
 void PrintText(const char* text) {
   size_t length = 0;

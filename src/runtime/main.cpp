@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
   show.hasViewer = Host.options.kind == HostKind::Window;
   show.stopAfterFrames = Host.options.stopAfterFrames;
   show.measureShowLength = Host.options.recordPath != nullptr;
+  show.startAt = Host.options.startAt;
+  show.stopAt = Host.options.stopAt;
   StartIntro(environ, show);
 }

@@ -141,7 +141,12 @@ bool TimelineFrame() {
 }
 
 void RunTimeline() {
-  while (TimelineFrame()) {
+  for (;;) {
+    NoteFrameStart();
+    if (!TimelineFrame()) break;
+    if (Seek.stopScene > 0 && TimelineScene >= Seek.stopScene - 1) break;
+    if (Seek.stopTicks > 0 && HostTimerTicks() >= Seek.stopTicks) break;
+    FollowRequest(HostTakeRequest());
   }
   Shutdown();
 }

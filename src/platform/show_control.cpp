@@ -1,0 +1,70 @@
+// The host's side of the viewer's controls: requests handed to the runtime between frames, the
+// replay mode a seek runs in, and the keyboard port's latch that keeps a short tap.
+#include "platform/show_control.h"
+
+#include "platform/audio_out.h"
+#include "platform/host.h"
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+ShowRequest HostTakeRequest() {
+  ShowRequest request = Host.request;
+  Host.request = ShowRequest::Nothing;
+  return request;
+}
+
+void HostNoteScene(int scene) { Host.scene = scene; }
+
+bool HostPaused() { return Host.paused; }
+
+void HostBeginReplay() {
+  Host.replaying = true;
+  if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
+  Host.clockSource = ClockSource::Virtual;
+  Host.timerTicks = 0;
+  Host.presentedFrames = 0;
+  Host.scanCode = 0;
+  Host.pendingScanCode = 0;
+  Host.scanCodeRead = true;
+}
+
+void ReplayWaitRetrace() { MoveVirtualClockToNextRetrace(); }
+
+void HostEndReplay(int64_t frame) {
+  Host.replaying = false;
+  int64_t timerTicks = HostRetraceTime(frame);
+  switch (Host.options.kind) {
+    case HostKind::Headless:
+      Host.timerTicks = HostRetraceTime(frame - 1);
+      Host.presentedFrames = frame - 1;
+      HeadlessOutputs.lastVideoFrame = frame - 1;  // the video starts with the next frame
+      break;
+    case HostKind::Window:
+    case HostKind::Web:
+      if (Host.paused) {
+        Host.clockSource = ClockSource::Held;
+        Host.heldTicks = timerTicks;
+      } else if (AudioOutput.kind == AudioOutputKind::Device) {
+        AudioDeviceResumeAt(timerTicks);
+        Host.clockSource = ClockSource::HeardSound;
+      } else {
+        // Whole seconds and the rest apart, as the clock reads them.
+        int64_t ns = timerTicks / TimerHz * 1000000000 + timerTicks % TimerHz * 1000000000 / TimerHz;
+        Host.musicStartNs = MonotonicNanoseconds() - ns;
+        Host.clockSource = ClockSource::Monotonic;
+      }
+      break;
+  }
+}
+
+void HostKeyEvent(uint8_t scanCode) {
+  bool release = (scanCode & 0x80) != 0;
+  bool unreadPress = !Host.scanCodeRead && Host.scanCode != 0 && (Host.scanCode & 0x80) == 0;
+  if (release && unreadPress) {
+    Host.pendingScanCode = scanCode;
+    return;
+  }
+  Host.scanCode = scanCode;
+  Host.pendingScanCode = 0;
+  Host.scanCodeRead = false;
+}
