@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/audio_out.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -116,15 +117,68 @@ void SetFullscreen(bool on) {
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
+void Pause() {
+  Host.paused = true;
+  Host.heldTicks = HostTimerTicks();
+  Host.clockSource = ClockSource::Held;
+  if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
+}
+
+// F12: the picture on screen as a PNG in the current folder, named by scene and frame.
+void Screenshot() {
+  // Numbered as the frame log numbers frames: the one presented at this retrace.
+  int64_t frame = HostFrameAtOrAfter(HostTimerTicks());
+  char path[64];
+  std::snprintf(path, sizeof path, "plonkworthy-s%02d-f%05lld.png", Host.scene, (long long)frame);
+  char reason[OutputReasonBytes];
+  if (WritePalettedPng(path, VgaMemory, ScreenWidth, ScreenHeight, ColourTable.levels, reason))
+    std::fprintf(stderr, "plonkworthy: wrote %s\n", path);
+  else
+    std::fprintf(stderr, "plonkworthy: %s\n", reason);
+}
+
+// The viewer's keys, handled here and never shown to the keyboard port. False for other keys.
+bool ViewerKey(SDL_Scancode code, bool pressed, bool repeat) {
+  ShowRequest request = ShowRequest::Nothing;
+  switch (code) {
+    case SDL_SCANCODE_SPACE:
+      if (pressed && !repeat) {
+        if (!Host.paused) {
+          Pause();
+        } else {
+          Host.paused = false;
+          request = ShowRequest::Resume;
+        }
+      }
+      break;
+    case SDL_SCANCODE_RIGHT: request = ShowRequest::NextScene; break;
+    case SDL_SCANCODE_LEFT: request = ShowRequest::PreviousScene; break;
+    case SDL_SCANCODE_PAGEDOWN: request = ShowRequest::Forward; break;
+    case SDL_SCANCODE_PAGEUP: request = ShowRequest::Back; break;
+    case SDL_SCANCODE_HOME: request = ShowRequest::Start; break;
+    case SDL_SCANCODE_PERIOD:
+      if (Host.paused) request = ShowRequest::Step;
+      break;
+    case SDL_SCANCODE_F12:
+      if (pressed && !repeat) Screenshot();
+      break;
+    default: return false;
+  }
+  // The latest request wins: a jump asked for after a resume goes on unpaused from there.
+  if (pressed && request != ShowRequest::Nothing) Host.request = request;
+  return true;
+}
+
 void HandleKey(const SDL_KeyboardEvent& key) {
   bool pressed = key.type == SDL_KEYDOWN;
+  SDL_Scancode scancode = key.keysym.scancode;
   if (pressed && !key.repeat) {
-    SDL_Scancode code = key.keysym.scancode;
-    bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-    if ((enter && (key.keysym.mod & KMOD_ALT)) || code == SDL_SCANCODE_F11) SetFullscreen(!W.fullscreen);
+    bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    if ((enter && (key.keysym.mod & KMOD_ALT)) || scancode == SDL_SCANCODE_F11) SetFullscreen(!W.fullscreen);
   }
-  uint8_t code = PcScanCode(key.keysym.scancode);
-  if (code) Host.scanCode = uint8_t(pressed ? code : code | 0x80);
+  if (ViewerKey(scancode, pressed, key.repeat != 0)) return;
+  uint8_t code = PcScanCode(scancode);
+  if (code) HostKeyEvent(uint8_t(pressed ? code : code | 0x80));
 }
 
 void PumpEvents() {
@@ -144,6 +198,7 @@ void PumpEvents() {
         if (event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED)
           W.unseen = false;
+  std::snprintf(W.title, sizeof W.title, "Plonkworthy");
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: HandleKey(event.key); break;
@@ -152,7 +207,7 @@ void PumpEvents() {
   }
   if (WindowSignalled) W.quitRequested = true;
   // Ends the show at this frame's Escape test, through the same Shutdown.
-  if (W.quitRequested) Host.scanCode = ScanCodeEscapePressed;
+  if (W.quitRequested) HostKeyEvent(ScanCodeEscapePressed);
 }
 
 void DrawPicture() {
@@ -220,6 +275,7 @@ void CheckVsyncWaits() {
   if (now - W.firstPresentNs < expected / 2) W.vsync = false;
   W.presents = 0;
 }
+
 }  // namespace
 
 bool WindowOpen() {
@@ -283,14 +339,30 @@ bool WindowOpen() {
   W.presents = 0;
   W.quitRequested = false;
   W.unseen = false;
+  std::snprintf(W.title, sizeof W.title, "Plonkworthy");
   SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
   SDL_RenderClear(W.renderer);
   SDL_RenderPresent(W.renderer);
   return true;
 }
 
-void WindowWaitRetrace() {
-  PumpEvents();
+namespace {
+// The title says where the show is while it is paused and for a few seconds after a jump.
+void ShowTitle() {
+  char title[128] = "Plonkworthy";
+  bool recent = Host.lastSeekNs != 0 && MonotonicNanoseconds() - Host.lastSeekNs < 3000000000;
+  if ((Host.paused || recent) && Host.scenes > 0) {
+    int64_t seconds = HostTimerTicks() / TimerHz;
+    std::snprintf(title, sizeof title, "Plonkworthy \u2014 scene %d of %d \u2014 %lld:%02lld%s", Host.scene,
+                  Host.scenes, (long long)(seconds / 60), (long long)(seconds % 60), Host.paused ? " (paused)" : "");
+  }
+  if (std::strcmp(title, W.title) == 0) return;
+  std::snprintf(W.title, sizeof W.title, "%s", title);
+  SDL_SetWindowTitle(W.window, W.title);
+  WindowNameUtf8(W.window, W.title);
+}
+
+void PresentFrame() {
   if (W.unseen) {
     // Minimised or hidden: nothing drawn, retraces paced on the clock (the show and its sound go on).
     PaceRetrace();
@@ -300,6 +372,24 @@ void WindowWaitRetrace() {
   if (!W.vsync) PaceRetrace();
   SDL_RenderPresent(W.renderer);
   if (W.vsync) CheckVsyncWaits();
+}
+
+bool Holding() {
+  return Host.paused && Host.request == ShowRequest::Nothing && !W.quitRequested &&
+         Host.scanCode != ScanCodeEscapePressed;
+}
+}  // namespace
+
+void WindowWaitRetrace() {
+  PumpEvents();
+  PresentFrame();
+  ShowTitle();
+  // Paused: the picture on screen stays, redrawn at the display's pace, until the viewer goes on.
+  while (Holding()) {
+    PumpEvents();
+    PresentFrame();
+    ShowTitle();
+  }
 }
 
 void WindowClose() {

@@ -1,9 +1,11 @@
 // What the window host asks of X11 itself: whether a window manager runs that can make a window
-// fullscreen. Without one, SDL's fullscreen request goes unanswered while SDL already lays out
+// fullscreen, and the window's name in UTF-8. Without one, SDL's fullscreen request goes unanswered while SDL already lays out
 // for the whole screen; the host then covers the screen with the window by itself. Kept apart
 // from host_window.cpp because Xlib's macros (None, Bool, Status) clash with other headers.
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <cstring>
 
 #include "platform/window_state.h"
 
@@ -72,6 +74,23 @@ bool WindowManagerMakesFullscreen(SDL_Window* window) {
   XSetErrorHandler(previous);
   return runs && !XFailed;
 }
+
+// SDL's title reaches X11 in the locale's encoding and, here, not as _NET_WM_NAME: both names
+// are set as UTF-8, which window managers and panels read.
+void WindowNameUtf8(SDL_Window* window, const char* title) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(title);
+  int length = int(std::strlen(title));
+  XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                  PropModeReplace, bytes, length);
+  XChangeProperty(display, info.info.x11.window, XA_WM_NAME, utf8, 8, PropModeReplace, bytes, length);
+  XFlush(display);
+}
 #else
 bool WindowManagerMakesFullscreen(SDL_Window*) { return true; }
+void WindowNameUtf8(SDL_Window*, const char*) {}
 #endif

@@ -66,6 +66,8 @@ struct HostState {
   int64_t heldTicks = 0;       // the clock while paused
   ShowRequest request = ShowRequest::Nothing;  // the viewer's latest request, for the runtime
   int scene = 1;               // the scene running, as the runtime last said
+  int scenes = 0;              // how many the show has
+  int64_t lastSeekNs = 0;      // the monotonic clock when the last seek ended (a live host)
   bool signOffToStderr = false;  // standard output carries an output stream
   int64_t expectedShowTicks = 0; // how long the show will run, for the video's progress line
   FILE* textLeftOnTerminal = nullptr;  // PrintText's last line, on a terminal and unfinished

@@ -13,7 +13,18 @@ ShowRequest HostTakeRequest() {
   return request;
 }
 
-void HostNoteScene(int scene) { Host.scene = scene; }
+void HostNoteScene(int scene, int scenes) {
+  Host.scene = scene;
+  Host.scenes = scenes;
+}
+
+int64_t HostFrameAtOrAfter(int64_t timerTicks) {
+  int64_t k = timerTicks > 0 ? timerTicks * Host.options.fps / TimerHz : 1;
+  if (k < 1) k = 1;
+  while (k > 1 && HostRetraceTime(k - 1) >= timerTicks) k--;
+  while (HostRetraceTime(k) < timerTicks) k++;
+  return k;
+}
 
 bool HostPaused() { return Host.paused; }
 
@@ -41,6 +52,7 @@ void HostEndReplay(int64_t frame) {
       break;
     case HostKind::Window:
     case HostKind::Web:
+      Host.lastSeekNs = MonotonicNanoseconds();
       if (Host.paused) {
         Host.clockSource = ClockSource::Held;
         Host.heldTicks = timerTicks;

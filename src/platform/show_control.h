@@ -26,13 +26,15 @@ struct ShowPlace {
 
 // The request waiting, cleared; ShowRequest::Nothing when there is none.
 ShowRequest HostTakeRequest();
-// The runtime tells the host where the show is (the scene running, 1..47), for the title and
-// the names of screenshots.
-void HostNoteScene(int scene);
+// The runtime tells the host where the show is (the scene running, 1..scenes), for the title
+// and the names of screenshots.
+void HostNoteScene(int scene, int scenes);
 // Whether the viewer has paused the show (the host then holds the picture and the sound).
 bool HostPaused();
 // The timer time of frame k on the replay's clock (the headless clock's retraces).
 int64_t HostRetraceTime(int64_t k);
+// The first frame on that clock whose retrace ends at or after timer time t (1 at least).
+int64_t HostFrameAtOrAfter(int64_t timerTicks);
 // Replay mode: the clock is virtual from the music's start, WaitRetrace presents nothing and
 // moves it to the next retrace, the keyboard port reads 0, no output is written and the live
 // sound device is stopped.

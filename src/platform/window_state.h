@@ -28,6 +28,7 @@ struct WindowHostState {
   bool unseen = false;         // minimised or hidden: frames are not drawn
   bool quitRequested = false;  // window closed or a signal: ends the show like Escape
   uint32_t colours[256];       // the colour table as ARGB, rebuilt every frame
+  char title[128];             // the window's title as last set
 };
 extern WindowHostState WindowHost;
 extern volatile std::sig_atomic_t WindowSignalled;  // set by the SIGINT/SIGTERM handler
@@ -37,6 +38,8 @@ constexpr int PacedRetraceHz = 70;  // the refresh rate of 320x200 on a VGA
 // Whether a window manager runs that makes windows fullscreen when asked (true where the host
 // cannot tell, as on Wayland; host_window_x11.cpp).
 bool WindowManagerMakesFullscreen(SDL_Window* window);
+// Sets the window's name, UTF-8, where the host knows how to (X11).
+void WindowNameUtf8(SDL_Window* window, const char* title);
 
 // Where the 320x200 picture goes inside a drawable area, letterboxed: as large as the area
 // holds at the picture's shape, or with `wholeMultiples` the largest whole multiple of it. The

@@ -71,8 +71,6 @@ bool RestoreShowStart();
 // Puts the show where an unbroken run on the replay clock stands before frame `frame` is drawn,
 // or (scene 1..47) before the first frame of that scene; the next frame then goes on from there.
 void SeekShow(int64_t frame, int scene);
-// The first frame on the replay clock whose retrace ends at or after timer time t (1 at least).
-int64_t FrameAtOrAfter(int64_t timerTicks);
 // A viewer's request turned into a seek (nothing for ShowRequest::Nothing).
 void FollowRequest(ShowRequest request);
 // Before each frame: notes the scene running and when it began.

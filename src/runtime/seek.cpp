@@ -11,14 +11,6 @@
 
 SeekState Seek;
 
-int64_t FrameAtOrAfter(int64_t timerTicks) {
-  int64_t k = timerTicks > 0 ? timerTicks / (HostRetraceTime(1) > 0 ? HostRetraceTime(1) : 1) : 1;
-  if (k < 1) k = 1;
-  while (k > 1 && HostRetraceTime(k - 1) >= timerTicks) k--;
-  while (HostRetraceTime(k) < timerTicks) k++;
-  return k;
-}
-
 void SeekShow(int64_t frame, int scene) {
   if (!RestoreShowStart()) return;
   MusicRestart();
@@ -28,7 +20,6 @@ void SeekShow(int64_t frame, int scene) {
     bool there = scene > 0 ? TimelineScene >= scene - 1 && !TimelineSetUpDone : k >= frame;
     if (there) break;
     MusicReplayUntil(HostRetraceTime(k));
-    HostNoteScene(TimelineScene + 1);
     if (!TimelineFrame()) break;
     k++;
   }
@@ -56,11 +47,11 @@ void FollowRequest(ShowRequest request) {
       SeekShow(0, justBegun && current > 1 ? current - 1 : current);
       return;
     }
-    case ShowRequest::Forward: SeekShow(FrameAtOrAfter(Now() + TenSeconds), 0); return;
-    case ShowRequest::Back: SeekShow(FrameAtOrAfter(Now() > TenSeconds ? Now() - TenSeconds : 0), 0); return;
+    case ShowRequest::Forward: SeekShow(HostFrameAtOrAfter(Now() + TenSeconds), 0); return;
+    case ShowRequest::Back: SeekShow(HostFrameAtOrAfter(Now() > TenSeconds ? Now() - TenSeconds : 0), 0); return;
     case ShowRequest::Start: SeekShow(0, 1); return;
-    case ShowRequest::Step: SeekShow(FrameAtOrAfter(Now()) + 1, 0); return;
-    case ShowRequest::Resume: SeekShow(FrameAtOrAfter(Now()), 0); return;
+    case ShowRequest::Step: SeekShow(HostFrameAtOrAfter(Now()) + 1, 0); return;
+    case ShowRequest::Resume: SeekShow(HostFrameAtOrAfter(Now()), 0); return;
   }
 }
 
@@ -69,5 +60,5 @@ void NoteFrameStart() {
     Seek.sceneShown = TimelineScene;
     Seek.sceneStartedTicks = Now();
   }
-  HostNoteScene(TimelineScene + 1);
+  HostNoteScene(TimelineScene + 1, SceneCount);
 }

@@ -111,7 +111,7 @@ static void ApplyPlaces(const ShowOptions& options) {
 static void SeekToStart(const ShowOptions& options) {
   if (options.startAt.kind == ShowPlaceKind::Scene && options.startAt.scene > 1) SeekShow(0, options.startAt.scene);
   if (options.startAt.kind == ShowPlaceKind::Seconds && options.startAt.ticks > 0)
-    SeekShow(FrameAtOrAfter(options.startAt.ticks), 0);
+    SeekShow(HostFrameAtOrAfter(options.startAt.ticks), 0);
 }
 
 // --module: the tune comes from a file, read and checked before anything else happens.
