@@ -69,7 +69,7 @@ int64_t ExpectedVideoFrames() {
     last = (Host.expectedShowTicks * Host.options.fps + TimerHz - 1) / TimerHz;
   if (Host.options.stopAfterFrames > 0 && (last == 0 || Host.options.stopAfterFrames < last))
     last = Host.options.stopAfterFrames;
-  return last + 1;
+  return last + 1 - O.firstVideoFrame;
 }
 
 void FormatTime(double seconds, char* text, size_t size) {
@@ -129,7 +129,8 @@ bool SignOffSharesStderr() {
 bool FinishVideo() {
   // The sound track runs to the end of the last frame's display, in silence after the music.
   int64_t videoTicks = (O.lastVideoFrame + 1) * TimerHz / Host.options.fps;
-  int64_t wanted = AudioFrameAt(videoTicks, AudioFileRate);
+  int64_t firstTicks = O.firstVideoFrame * TimerHz / Host.options.fps;  // a clip from --start-at
+  int64_t wanted = AudioFrameAt(videoTicks, AudioFileRate) - AudioFrameAt(firstTicks, AudioFileRate);
   static const int16_t silence[2048] = {};
   while (O.videoSoundFrames < wanted) {
     int64_t n = wanted - O.videoSoundFrames;

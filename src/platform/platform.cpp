@@ -47,6 +47,7 @@ void ResetHost() {
   HeadlessOutputs.wavFrames = 0;
   HeadlessOutputs.videoFrames = HeadlessOutputs.videoSoundFrames = 0;
   HeadlessOutputs.lastVideoFrame = -1;
+  HeadlessOutputs.firstVideoFrame = 0;
 }
 
 void HostStart() {

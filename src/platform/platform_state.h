@@ -135,6 +135,7 @@ struct HeadlessOutputState {
   int64_t videoFrames = 0;        // frames sent to the encoder
   int64_t videoSoundFrames = 0;   // sound frames sent to the encoder
   int64_t lastVideoFrame = -1;    // the show's frame number of the last one sent
+  int64_t firstVideoFrame = 0;    // the show's frame number of the video's first (0, or --start-at's)
   bool terminal = false;          // the progress line goes to a terminal
   int64_t startedNs = 0, lastReportNs = 0;
   int reportsPrinted = 0;

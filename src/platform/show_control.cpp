@@ -49,6 +49,7 @@ void HostEndReplay(int64_t frame) {
       Host.timerTicks = HostRetraceTime(frame - 1);
       Host.presentedFrames = frame - 1;
       HeadlessOutputs.lastVideoFrame = frame - 1;  // the video starts with the next frame
+      HeadlessOutputs.firstVideoFrame = frame;
       break;
     case HostKind::Window:
     case HostKind::Web:
