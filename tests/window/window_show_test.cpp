@@ -58,7 +58,7 @@ std::vector<std::string> EnvironmentWithDisplay(const std::string& display) {
 }
 
 pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& outPath, const std::string& errPath) {
+            const std::string& outPath, const std::string& errPath, const std::string& folder = "") {
   std::vector<char*> argv, envp;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -68,6 +68,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
   int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -176,7 +177,8 @@ struct VirtualDisplay {
     }
   }
 
-  // The window named `title`, or 0: a top-level one, or one a window manager put in its frame.
+  // The window whose name starts with `title`, or 0: a top-level one, or one a window manager
+  // put in its frame.
   Window Find(const char* title, Window under = 0, int depth = 0) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -186,7 +188,7 @@ struct VirtualDisplay {
       for (unsigned i = 0; i < count && !found; i++) {
         char* windowName = nullptr;
         if (XFetchName(x, children[i], &windowName) && windowName) {
-          if (!std::strcmp(windowName, title)) found = children[i];
+          if (!std::strncmp(windowName, title, std::strlen(title))) found = children[i];
           XFree(windowName);
         }
       }
@@ -194,6 +196,22 @@ struct VirtualDisplay {
       if (children) XFree(children);
     }
     return found;
+  }
+
+  // The window's name as window managers read it (_NET_WM_NAME, UTF-8).
+  std::string Title(Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 256, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      title.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    return title;
   }
 
   // The window's place on the screen and size, as the X server has it.
@@ -319,10 +337,13 @@ class ShowInWindow : public testing::Test {
 
   // Starts the show in a window and returns its process and window (0 on failure, with a failure).
   pid_t StartShow(const std::vector<std::string>& options, const std::string& out, const std::string& err,
-                  Window* window) {
+                  Window* window, const std::vector<std::string>& extraEnvironment = {},
+                  const std::string& folder = "") {
     std::vector<std::string> arguments = {PLONK_BINARY};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    pid_t pid = Spawn(arguments, EnvironmentWithDisplay(Screen->name), out, err);
+    std::vector<std::string> environment = EnvironmentWithDisplay(Screen->name);
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    pid_t pid = Spawn(arguments, environment, out, err, folder);
     *window = 0;
     if (!pid) return 0;
     for (int i = 0; i < 300 && !*window; i++, usleep(50000)) *window = Screen->Find("Plonkworthy");
@@ -441,6 +462,104 @@ TEST_F(ShowInWindow, WindowHasTheIconDrawnFromTheFont) {
   EXPECT_LT(opaque, 900);  // with room around them
   std::remove(out.c_str());
   std::remove(err.c_str());
+}
+
+// A tap of Escape, pressed and released at once (well within one frame), ends the show.
+TEST_F(ShowInWindow, ATapOfEscapeShorterThanAFrameEndsTheShow) {
+  std::string out = TempPath("tap-out"), err = TempPath("tap-err");
+  Window window = 0;
+  pid_t pid = StartShow({"--mute", "--scale", "1"}, out, err, &window);
+  ASSERT_NE(pid, 0);
+  usleep(500000);
+  Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 0 Escape");
+  int status = WaitFor(pid, 10);
+  ASSERT_NE(status, -1) << "a tap of Escape was missed";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(out), SignOffText);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+}
+
+// The viewer's keys, with the sound on SDL's disk audio driver: Space pauses (the title says
+// so), F12 writes the frame on screen, '.' steps one frame (the picture then is exactly the
+// unbroken run's frame), Right and Left jump between scenes, Space goes on, a tap of Escape ends.
+TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
+  std::string folder = TempPath("keys");
+  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string out = folder + "/out", err = folder + "/err";
+  Window window = 0;
+  pid_t pid = StartShow({"--start-at", "scene:5", "--scale", "1"}, out, err, &window,
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder + "/sound.raw"}, folder);
+  ASSERT_NE(pid, 0);
+  auto waitForTitle = [&](const std::string& part, bool paused) {
+    std::string title;
+    for (int i = 0; i < 100; i++, usleep(50000)) {
+      title = Screen->Title(window);
+      bool isPaused = title.find("(paused)") != std::string::npos;
+      if (title.find(part) != std::string::npos && isPaused == paused) return title;
+    }
+    ADD_FAILURE() << "title \"" << title << "\", not with \"" << part << "\"" << (paused ? " (paused)" : "");
+    return title;
+  };
+  auto keys = [&](const std::string& names) {
+    Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 100 " + names);
+  };
+  // The screenshots in the folder, by name.
+  auto screenshots = [&]() {
+    std::string listing = folder + "/list";
+    std::string list = "ls '" + folder + "' | grep '^plonkworthy-s' > '" + listing + "'";
+    EXPECT_EQ(std::system(list.c_str()), 0);
+    std::vector<std::string> names;
+    std::stringstream lines(ReadFile(listing));
+    std::string line;
+    while (std::getline(lines, line)) names.push_back(line);
+    return names;
+  };
+  auto waitForScreenshots = [&](size_t count) {
+    for (int i = 0; i < 100 && screenshots().size() < count; i++) usleep(50000);
+    return screenshots();
+  };
+
+  waitForTitle("Plonkworthy \u2014 scene 5 of 47 \u2014 0:", false);  // just after the jump to scene 5
+  keys("space");
+  waitForTitle("scene 5 of 47", true);
+  keys("F12");
+  std::vector<std::string> shots = waitForScreenshots(1);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].substr(0, 15), "plonkworthy-s05");
+  int first = std::stoi(shots[0].substr(17, 5));
+  keys("period F12");
+  shots = waitForScreenshots(2);
+  ASSERT_EQ(shots.size(), 2u);
+  int stepped = std::stoi(shots[1].substr(17, 5));
+  EXPECT_EQ(stepped, first + 1);
+  // After a step the picture is the unbroken run's frame, byte for byte as --frames-out writes it.
+  std::string frames = folder + "/headless";
+  std::string headless = std::string(PLONK_BINARY) + " --headless --frames-out '" + frames + "' --frames " +
+                         std::to_string(stepped) + " --stop-after-frames " + std::to_string(stepped) + " >/dev/null";
+  ASSERT_EQ(std::system(headless.c_str()), 0);
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06d.png", stepped);
+  EXPECT_TRUE(ReadFile(frames + name) == ReadFile(folder + "/" + shots[1])) << "the stepped frame differs";
+  EXPECT_FALSE(ReadFile(folder + "/" + shots[1]).empty());
+
+  keys("Right");
+  waitForTitle("scene 6 of 47", true);
+  keys("Left");  // within the first second of scene 6: back to scene 5
+  waitForTitle("scene 5 of 47", true);
+  keys("space");
+  waitForTitle("scene 5 of 47", false);
+  keys("Escape");
+  int status = WaitFor(pid, 30);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
+  EXPECT_EQ(ReadFile(out), SignOffText);
+  std::string e = ReadFile(err);
+  EXPECT_NE(e.find("plonkworthy: wrote " + shots[0] + "\n"), std::string::npos) << e;
+  command = "rm -rf '" + folder + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
