@@ -20,3 +20,5 @@ void MusicStop();
 void MusicRestart();
 // For a seek: everything the song does up to timer time t, its sound rendered and thrown away.
 void MusicReplayUntil(int64_t t);
+// The position (order << 8 | row) at timer time t, once the song has been replayed up to it.
+uint16_t MusicPositionAt(int64_t t);

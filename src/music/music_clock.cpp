@@ -50,6 +50,8 @@ uint16_t PlayerPositionAt(int64_t t) {
   return oldest == 0 ? 0 : position;
 }
 
+uint16_t MusicPositionAt(int64_t t) { return Player ? PlayerPositionAt(t) : 0; }
+
 uint16_t MusicGetPosition() {
   int64_t t = HostTimerTicks();
   if (!Player) return 0;

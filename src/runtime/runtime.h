@@ -76,6 +76,7 @@ void FollowRequest(ShowRequest request);
 // Before each frame: notes the scene running and when it began.
 void NoteFrameStart();
 struct SeekState {
+  bool skipDrawing = false;        // a replayed frame nobody sees: only what feeds the state runs
   int sceneShown = -1;             // TimelineScene of the last frame (-1 after a seek)
   int64_t sceneStartedTicks = 0;   // the clock at that scene's first frame
   int stopScene = 0;               // --stop-at scene:N: the show ends before its first frame

@@ -20,7 +20,15 @@ void SeekShow(int64_t frame, int scene) {
     bool there = scene > 0 ? TimelineScene >= scene - 1 && !TimelineSetUpDone : k >= frame;
     if (there) break;
     MusicReplayUntil(HostRetraceTime(k));
-    if (!TimelineFrame()) break;
+    // Only the frame the next one presents is drawn: the one before the frame asked for, or the
+    // last of the scene before the one asked for (its cue passed at this frame's time).
+    bool last = scene > 0 ? TimelineScene == scene - 2 &&
+                                int16_t(MusicPositionAt(HostRetraceTime(k))) >= int16_t(SceneTable[TimelineScene].endCue)
+                          : k == frame - 1;
+    Seek.skipDrawing = !last;
+    bool more = TimelineFrame();
+    Seek.skipDrawing = false;
+    if (!more) break;
     k++;
   }
   // The sound up to where frame k is shown: it goes on from there.
