@@ -562,6 +562,47 @@ TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+// Pause and resume on SDL's disk audio driver, which writes what the device plays to a file:
+// after the resume the sound is the unbroken run's from the sample of the frame held on screen
+// (F12 names it), after a ramp of 10 ms, so picture and sound go on from the same instant.
+TEST_F(ShowInWindow, AfterAPauseSoundAndPictureGoOnFromTheSameFrame) {
+  std::string folder = TempPath("pause");
+  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string unbroken = std::string(PLONK_BINARY) + " --headless --stop-at scene:8 --wav '" + folder + "/full.wav' >/dev/null";
+  ASSERT_EQ(std::system(unbroken.c_str()), 0);
+  std::string out = folder + "/out", err = folder + "/err";
+  Window window = 0;
+  pid_t pid = StartShow({"--start-at", "scene:5", "--scale", "1"}, out, err, &window,
+                        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder + "/sound.raw"}, folder);
+  ASSERT_NE(pid, 0);
+  std::string focus = "windowfocus --sync " + std::to_string(window);
+  usleep(800000);
+  Xdotool(focus + " key space sleep 0.5 key F12 sleep 0.5 key space sleep 1.5 key Escape");
+  int status = WaitFor(pid, 30);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stderr: " << ReadFile(err);
+  std::string e = ReadFile(err);
+  size_t at = e.find("plonkworthy-s");
+  ASSERT_NE(at, std::string::npos) << e;
+  int64_t frame = std::stoll(e.substr(at + 17, 5));
+  // The held frame's first sample, and a stretch of the unbroken sound after the ramp.
+  int64_t sample = (frame * 1193182 / 70 * 48000 + 1193182 - 1) / 1193182;
+  std::string full = ReadFile(folder + "/full.wav").substr(44), played = ReadFile(folder + "/sound.raw");
+  ASSERT_GT(full.size(), size_t(sample + 480 + 4800) * 4);
+  std::string stretch = full.substr(size_t(sample + 480) * 4, 4800 * 4);
+  size_t found = played.find(stretch);
+  ASSERT_NE(found, std::string::npos) << "the sound after the resume is not the held frame's";
+  // Before it, the ramp: the same sound, quieter, from silence.
+  EXPECT_EQ(found % 4, 0u);
+  size_t rampStart = found - 480 * 4;
+  int16_t first[2];
+  std::memcpy(first, played.data() + rampStart, sizeof first);
+  EXPECT_EQ(first[0], 0);
+  EXPECT_EQ(first[1], 0);
+  command = "rm -rf '" + folder + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
   std::string out = TempPath("nodisplay-out"), err = TempPath("nodisplay-err");
   pid_t pid = Spawn({PLONK_BINARY}, EnvironmentWithDisplay(""), out, err);
