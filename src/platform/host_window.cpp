@@ -117,13 +117,6 @@ void SetFullscreen(bool on) {
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
-void Pause() {
-  Host.paused = true;
-  Host.heldTicks = HostTimerTicks();
-  Host.clockSource = ClockSource::Held;
-  if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
-}
-
 // F12: the picture on screen as a PNG in the current folder, named by scene and frame.
 void Screenshot() {
   // Numbered as the frame log numbers frames: the one presented at this retrace.
@@ -144,10 +137,9 @@ bool ViewerKey(SDL_Scancode code, bool pressed, bool repeat) {
     case SDL_SCANCODE_SPACE:
       if (pressed && !repeat) {
         if (!Host.paused) {
-          Pause();
+          HostPause();
         } else {
-          Host.paused = false;
-          request = ShowRequest::Resume;
+          HostResume();
         }
       }
       break;

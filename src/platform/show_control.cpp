@@ -28,6 +28,20 @@ int64_t HostFrameAtOrAfter(int64_t timerTicks) {
 
 bool HostPaused() { return Host.paused; }
 
+void HostPause() {
+  if (Host.paused || !Host.musicStarted) return;
+  Host.heldTicks = HostTimerTicks();
+  Host.paused = true;
+  Host.clockSource = ClockSource::Held;
+  if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
+}
+
+void HostResume() {
+  if (!Host.paused) return;
+  Host.paused = false;
+  Host.request = ShowRequest::Resume;
+}
+
 void HostBeginReplay() {
   Host.replaying = true;
   if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();

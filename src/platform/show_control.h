@@ -31,6 +31,10 @@ ShowRequest HostTakeRequest();
 void HostNoteScene(int scene, int scenes);
 // Whether the viewer has paused the show (the host then holds the picture and the sound).
 bool HostPaused();
+// Pause: the clock stops at its reading, the sound ramps out. Resume: a request to go on from
+// the frame held (a seek there, which brings the sound back in).
+void HostPause();
+void HostResume();
 // The timer time of frame k on the replay's clock (the headless clock's retraces).
 int64_t HostRetraceTime(int64_t k);
 // The first frame on that clock whose retrace ends at or after timer time t (1 at least).

@@ -71,6 +71,9 @@ bool RestoreShowStart();
 // Puts the show where an unbroken run on the replay clock stands before frame `frame` is drawn,
 // or (scene 1..47) before the first frame of that scene; the next frame then goes on from there.
 void SeekShow(int64_t frame, int scene);
+// When the song reaches the cue that starts scene 1..47 (0 for the first; SceneCount + 1: the
+// show's end), in timer ticks since MusicStart.
+int64_t SceneStartTicks(int scene);
 // A viewer's request turned into a seek (nothing for ShowRequest::Nothing).
 void FollowRequest(ShowRequest request);
 // Before each frame: notes the scene running and when it began.

@@ -108,6 +108,12 @@ static void ApplyPlaces(const ShowOptions& options) {
   }
 }
 
+int64_t SceneStartTicks(int scene) {
+  if (scene <= 1) return 0;
+  if (scene > SceneCount) return ShowEndTicks(SongImage());
+  return CueTicks(SongImage(), int16_t(SceneTable[scene - 2].endCue));
+}
+
 static void SeekToStart(const ShowOptions& options) {
   if (options.startAt.kind == ShowPlaceKind::Scene && options.startAt.scene > 1) SeekShow(0, options.startAt.scene);
   if (options.startAt.kind == ShowPlaceKind::Seconds && options.startAt.ticks > 0)
