@@ -655,7 +655,8 @@ class FullscreenInWindow : public testing::TestWithParam<bool> {
 
 TEST_P(FullscreenInWindow, FillsTheScreenAndComesBackWhole) {
   std::string out = TempPath("fs-out"), err = TempPath("fs-err");
-  pid_t pid = Spawn({PLONK_BINARY, "--mute"}, EnvironmentWithDisplay(screen.name), out, err);
+  // From scene 5, whose warped texture covers the whole picture.
+  pid_t pid = Spawn({PLONK_BINARY, "--mute", "--start-at", "scene:5"}, EnvironmentWithDisplay(screen.name), out, err);
   ASSERT_NE(pid, 0);
   Window window = 0;
   for (int i = 0; i < 300 && !window; i++, usleep(50000)) window = screen.Find("Plonkworthy");
@@ -674,15 +675,19 @@ TEST_P(FullscreenInWindow, FillsTheScreenAndComesBackWhole) {
     SCOPED_TRACE(keys);
     Toggle(window, keys);
     EXPECT_TRUE(WaitForGeometry(window, 0, 0, 1600, 900));
-    // Whatever the show draws lies inside the picture's place, 1200x900 in the middle (once the
-    // show has seen the new size).
+    // The picture fills its place, 1200x900 in the middle, and nothing is drawn outside it
+    // (once the show has seen the new size).
     usleep(300000);
     int l = 0, t = 0, r = 0, b = 0;
-    for (int i = 0; i < 10; i++, usleep(100000)) {
+    int left0 = 1600, top0 = 900, right0 = -1, bottom0 = -1;
+    for (int i = 0; i < 5; i++, usleep(100000)) {
       if (!screen.LitArea(&l, &t, &r, &b)) continue;
-      EXPECT_GE(l, 200);
-      EXPECT_LT(r, 1400);
+      left0 = std::min(left0, l), top0 = std::min(top0, t), right0 = std::max(right0, r), bottom0 = std::max(bottom0, b);
     }
+    EXPECT_EQ(left0, 200);
+    EXPECT_EQ(right0, 1399);
+    EXPECT_EQ(top0, 0);
+    EXPECT_EQ(bottom0, 899);
     Toggle(window, keys);
     EXPECT_TRUE(WaitForGeometry(window, left, top, width, height));
   }
