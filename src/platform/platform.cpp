@@ -149,7 +149,10 @@ void PrintText(const char* text) {
   FILE* out = Host.signOffToStderr ? stderr : stdout;
   std::fwrite(text, 1, length, out);
   std::fflush(out);
+#ifndef __EMSCRIPTEN__
+  // (The web build's standard streams always look like terminals: they are the page's or node's.)
   if (length > 0) Host.textLeftOnTerminal = isatty(fileno(out)) ? out : nullptr;
+#endif
 }
 
 void ExitProgram(int status) {

@@ -87,6 +87,8 @@ struct SeekState {
 };
 extern SeekState Seek;  // written by NoteFrameStart and SeekShow, read by FollowRequest
 
-// The window's icon, `size` x `size` pixels of ARGB, drawn from the font (handed to the window
-// host, which draws nothing of the show's own).
+// The program's icon (icon.cpp): `size` x `size` colour indices of the fire palette, and the
+// same as ARGB (1..256 a side) for the window host, which draws nothing of the show's own.
+// Both need the precalculated tables.
+void DrawIcon(uint8_t* indices, int size);
 void PaintWindowIcon(uint32_t* argb, int size);

@@ -423,9 +423,9 @@ TEST_F(ShowInWindow, ScaleLargerThanTheDesktopIsReducedToWhatFits) {
   std::remove(err.c_str());
 }
 
-// The window carries the icon the program draws from its lettering, 32x32, as the window
+// The window carries the icon the program draws from its tunnel and font, 32x32, as the window
 // manager reads it (_NET_WM_ICON: width, height, then ARGB pixels).
-TEST_F(ShowInWindow, WindowHasTheIconDrawnFromTheFont) {
+TEST_F(ShowInWindow, WindowHasTheIconDrawnFromTheShow) {
   std::string out = TempPath("icon-out"), err = TempPath("icon-err");
   Window window = 0;
   pid_t pid = StartShow({"--mute", "--scale", "1"}, out, err, &window);
@@ -452,14 +452,14 @@ TEST_F(ShowInWindow, WindowHasTheIconDrawnFromTheFont) {
   EXPECT_EQ(icon[1], 32u);
   std::vector<uint32_t> expected(32 * 32);
   PaintWindowIcon(expected.data(), 32);
-  int opaque = 0, differing = 0;
+  int white = 0, differing = 0;
   for (int i = 0; i < 32 * 32; i++) {
-    opaque += expected[i] >> 24 == 0xFF;
+    white += expected[i] == 0xFFFFFFFFu;
     differing += uint32_t(icon[2 + i]) != expected[i];
   }
   EXPECT_EQ(differing, 0);
-  EXPECT_GT(opaque, 200);  // the two letters and their edge
-  EXPECT_LT(opaque, 900);  // with room around them
+  EXPECT_GT(white, 60);   // the letter P, white over the tunnel
+  EXPECT_LT(white, 400);
   std::remove(out.c_str());
   std::remove(err.c_str());
 }
