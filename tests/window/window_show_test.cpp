@@ -451,6 +451,8 @@ TEST_F(ShowInWindow, WindowHasTheIconDrawnFromTheShow) {
   EXPECT_EQ(icon[0], 32u);
   EXPECT_EQ(icon[1], 32u);
   std::vector<uint32_t> expected(32 * 32);
+  AllocateBuffers();  // the icon is drawn from the tables
+  Precalculate();
   PaintWindowIcon(expected.data(), 32);
   int white = 0, differing = 0;
   for (int i = 0; i < 32 * 32; i++) {
