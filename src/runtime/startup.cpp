@@ -105,6 +105,7 @@ static void ApplyPlaces(const ShowOptions& options) {
       RefusePlace("--stop-at", "the stop must come after the start");
     if (options.stopAt.kind == ShowPlaceKind::Scene) Seek.stopScene = options.stopAt.scene;
     else Seek.stopTicks = stop;
+    if (options.measureShowLength && stop > 0) HostExpectShowLength(stop);  // the progress line's end
   }
 }
 

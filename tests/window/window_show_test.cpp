@@ -623,7 +623,7 @@ TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
 // height at 4:3 (1200x900, not the 960x720 of a whole multiple); toggled back, the window is
 // where and as large as it was. With a window manager SDL asks it; without one the host moves
 // the window over the screen itself.
-class FullscreenInWindow : public testing::TestWithParam<bool> {
+class ShowInWindowFullscreen : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps/window-test.list)";
@@ -655,7 +655,7 @@ class FullscreenInWindow : public testing::TestWithParam<bool> {
   VirtualDisplay screen;
 };
 
-TEST_P(FullscreenInWindow, FillsTheScreenAndComesBackWhole) {
+TEST_P(ShowInWindowFullscreen, FillsTheScreenAndComesBackWhole) {
   std::string out = TempPath("fs-out"), err = TempPath("fs-err");
   // From scene 5, whose warped texture covers the whole picture.
   pid_t pid = Spawn({PLONK_BINARY, "--mute", "--start-at", "scene:5"}, EnvironmentWithDisplay(screen.name), out, err);
@@ -702,7 +702,7 @@ TEST_P(FullscreenInWindow, FillsTheScreenAndComesBackWhole) {
 }
 
 // (testing::Bool() would meet Xlib's macro of that name.)
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, FullscreenInWindow, testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutWindowManager, ShowInWindowFullscreen, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& param) {
                            return param.param ? std::string("Openbox") : std::string("NoWindowManager");
                          });
