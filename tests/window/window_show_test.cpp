@@ -553,6 +553,14 @@ TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
   waitForTitle("scene 5 of 47", true);
   keys("space");
   waitForTitle("scene 5 of 47", false);
+  // Page Down: ten seconds on (scene 5 starts at 0:12, so into the 0:2x); Page Up: back;
+  // Home: the start.
+  keys("Next");
+  waitForTitle("\u2014 0:2", false);
+  keys("Prior");
+  waitForTitle("\u2014 0:1", false);
+  keys("Home");
+  waitForTitle("scene 1 of 47 \u2014 0:0", false);
   keys("Escape");
   int status = WaitFor(pid, 30);
   ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
