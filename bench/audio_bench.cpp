@@ -12,6 +12,7 @@
 #include "music/audio_render.h"
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/platform.h"
 #include "platform/platform_state.h"
 
 #ifdef PLONK_HAVE_LIBXMP
@@ -23,7 +24,7 @@ namespace {
 constexpr uint32_t Rate = 48000;
 constexpr uint32_t ChunkFrames = 1024;
 // One pass of the song: 36 orders of 64 rows, 5 ticks a row at 125 BPM, after tick 0's delay.
-constexpr int64_t SongFrames = int64_t(Rate) * (65536 + 36 * 64 * 5 * (2983615 / 125)) / 1193182;
+constexpr int64_t SongFrames = int64_t(Rate) * (65536 + 36 * 64 * 5 * (TempoTickTicks / 125)) / TimerHz;
 
 const std::vector<uint8_t>& PristineModule() {
   static const std::vector<uint8_t> module(MusicModule, MusicModule + MusicModuleBytes);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -51,9 +52,9 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 // Frames of the sound track for a show that ends after presenting frame k at 70 Hz: every
 // frame n with n * TimerHz / 48000 before the last retrace, floor(k * TimerHz / 70).
 int64_t TrackFrames(int64_t k) {
-  int64_t end = k * 1193182 / 70;
+  int64_t end = k * TimerHz / 70;
   int64_t n = 0;
-  while (n * 1193182 < end * 48000) n++;
+  while (n * TimerHz < end * 48000) n++;
   return n;
 }
 

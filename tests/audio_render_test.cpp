@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int64_t FirstTickAt = 65536;
-constexpr int64_t TickTicks = 2983615 / 125;  // the built-in module keeps 125 BPM
+constexpr int64_t TickTicks = TempoTickTicks / 125;  // the built-in module keeps 125 BPM
 
 // Ticks whose frame lies before frame `rendered`: those the renderer must have run.
 int64_t TicksBefore(int64_t rendered, uint32_t rate) {
@@ -86,7 +86,7 @@ TEST(AudioRender, SoundTrackStopsExactlyAtTheClock) {
   AudioRender.output = AudioOutputKind::Track;
   struct Case {
     int64_t t;
-  } cases[] = {{0}, {1}, {24}, {25}, {65535}, {65536}, {65537}, {FirstTickAt + 5 * TickTicks}, {1193182}};
+  } cases[] = {{0}, {1}, {24}, {25}, {65535}, {65536}, {65537}, {FirstTickAt + 5 * TickTicks}, {TimerHz}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     RenderAudioUntil(c.t);

@@ -1,6 +1,7 @@
 // The built-in module has the shape the timeline is cued on: 36 orders of 64-row patterns at
-// speed 5 and 125 BPM with no jumps, 6 one-sample instruments of delta-coded 8-bit data, laid
-// out without gaps in the order header, instruments, patterns, samples.
+// speed 5 and 125 BPM with no jumps, 10 one-sample instruments of delta-coded 8-bit data on 12
+// channels, laid out without gaps in the order header, instruments, patterns, samples, the whole
+// image within the 64 KB the intro sets aside for it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,15 +23,15 @@ TEST(BuiltinModule, HeaderAndOrders) {
                                        15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 21, 22};
   EXPECT_EQ(module.orders, orders);
   EXPECT_EQ(module.restartOrder, 0u);
-  EXPECT_EQ(module.channels, 32u);
+  EXPECT_EQ(module.channels, 12u);
   EXPECT_EQ(module.patterns.size(), 23u);
-  EXPECT_EQ(module.instruments.size(), 6u);
+  EXPECT_EQ(module.instruments.size(), 10u);
   EXPECT_EQ(module.speed, 5);
   EXPECT_EQ(module.tempo, 125);
   EXPECT_EQ(module.flags, mxm::FlagDeltaCoded);
   EXPECT_EQ(mxm::Read32(&image[mxm::SampleValues16]), 0u);
-  EXPECT_GT(image.size(), 44000u);
-  EXPECT_LT(image.size(), 52000u);
+  EXPECT_GT(image.size(), 56000u);
+  EXPECT_LE(image.size(), 65536u);
 }
 
 // Every pattern has 64 rows; the only effects that touch time are F05 (the speed it already

@@ -230,7 +230,7 @@ TEST(Sequencer, SpeedAndTempoChangesMoveTheTicks) {
   int64_t t = 65536;
   for (size_t k = 0; k < ticks.size(); k++) {
     EXPECT_EQ(ticks[k].time, t) << "tick " << k;
-    t += 2983615 / bpm[k];
+    t += TempoTickTicks / bpm[k];
   }
   EXPECT_EQ(PlayerNextTickTime(), t);
 }

@@ -16,10 +16,10 @@ TEST(VirtualClock, RetracesEndAtTheirExactTickAndAreNeverSkippedOrRepeated) {
       {70, 0, 1, 17045},            // 1,193,182 / 70 = 17,045.46
       {70, 17045, 2, 34090},        // a wait at exactly R(1) goes on to R(2)
       {70, 17044, 1, 17045},
-      {70, 1193182, 71, 1210227},   // one second in: R(70) = 1,193,182 exactly
-      {70, 1193181, 70, 1193182},
+      {70, TimerHz, 71, 1210227},   // one second in: R(70) = 1,193,182 exactly
+      {70, TimerHz - 1, 70, TimerHz},
       {60, 100000, 6, 119318},      // a long frame: the next retrace after the time it took
-      {1, 5, 1, 1193182},
+      {1, 5, 1, TimerHz},
       {1000, 1193, 2, 2386},
   };
   for (const auto& c : cases) {
@@ -42,7 +42,7 @@ TEST(VirtualClock, ConsecutiveWaitsPresentConsecutiveFrames) {
   for (int64_t k = 1; k <= 1000; k++) {
     WaitRetrace();
     ASSERT_EQ(Host.presentedFrames, k);
-    ASSERT_EQ(Host.timerTicks, k * 1193182 / 70);
+    ASSERT_EQ(Host.timerTicks, k * TimerHz / 70);
   }
 }
 

@@ -488,6 +488,7 @@ TEST_F(Triangle, SpanFastPathMatchesThePixelByPixelOne) {
 TEST_F(Triangle, ObjectsDrawTheSameOnEveryPath) {
   // The five objects, turned and at distances from far to past the viewer, drawn over a picture
   // on every path: the frame and the depths must agree bit for bit with the portable path.
+  if (!CpuAvx2) GTEST_SKIP() << "no AVX2 paths here (no AVX2, or PLONK_PORTABLE): nothing to compare";
   GenerateHeightMap();
   FillTexture();
   BuildSurfaceTables();

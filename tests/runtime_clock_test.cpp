@@ -1,6 +1,7 @@
 // The simulation clock: whole time steps from the player's timer, remainders carried.
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "test_support.h"
 
@@ -19,7 +20,7 @@ TEST(Clock, CountsWholeStepsAndCarriesTheRemainder) {
       {"exactly one step", {{16384, 1, 1}}, 1},
       {"leftover counts towards the next frame", {{20000, 1, 1}, {33000, 1, 2}}, 2},
       {"negative reading counts nothing", {{-5000, 0, 0}, {-1, 0, 0}, {16384, 1, 1}}, 3},
-      {"a one-second frame", {{1193182, 72, 72}, {2 * 1193182, 73, 145}}, 2},
+      {"a one-second frame", {{TimerHz, 72, 72}, {2 * TimerHz, 73, 145}}, 2},
       {"reading below the mark after counting", {{40000, 2, 2}, {30000, 0, 2}, {49152, 1, 3}}, 3},
   };
   for (const auto& c : cases) {

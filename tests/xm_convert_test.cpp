@@ -25,14 +25,17 @@ struct Bytes {
 };
 
 // Two channels, orders 0 0 1 (pattern 1 not stored), one 2-row pattern with a packed cell
-// and a whole cell, and one instrument of two samples.
-std::vector<uint8_t> SmallXm() {
+// and a whole cell, and one instrument of two samples. Version 0x0104 keeps the pattern first,
+// then the instrument's headers and its samples' data; 0x0103 and 0x0102 the instrument's
+// headers, the pattern, then the data; 0x0102 has 8-byte pattern headers with the row count
+// in a byte, less one.
+std::vector<uint8_t> SmallXm(uint16_t version = 0x0104) {
   Bytes x;
   x.Text("Extended Module: ", 17);
   x.Text("test", 20);
   x.U8(0x1A);
   x.Text("hand", 20);
-  x.U16(0x0104);
+  x.U16(version);
   x.U32(276);
   x.U16(3), x.U16(1), x.U16(2), x.U16(1), x.U16(1), x.U16(1), x.U16(6), x.U16(140);
   x.U8(0), x.U8(0), x.U8(1), x.Zeros(253);
@@ -42,8 +45,13 @@ std::vector<uint8_t> SmallXm() {
   p.U8(0x80 | 0x04), p.U8(0x50);                                                      // volume 64
   p.U8(97), p.U8(0), p.U8(0), p.U8(0x0F), p.U8(0x07);                                 // whole cell
   p.U8(0x80);
-  x.U32(9), x.U8(0), x.U16(2), x.U16(uint32_t(p.b.size()));
-  x.b.insert(x.b.end(), p.b.begin(), p.b.end());
+  Bytes pattern;
+  if (version == 0x0102)
+    pattern.U32(8), pattern.U8(0), pattern.U8(2 - 1), pattern.U16(uint32_t(p.b.size()));
+  else
+    pattern.U32(9), pattern.U8(0), pattern.U16(2), pattern.U16(uint32_t(p.b.size()));
+  pattern.b.insert(pattern.b.end(), p.b.begin(), p.b.end());
+  if (version == 0x0104) x.b.insert(x.b.end(), pattern.b.begin(), pattern.b.end());
   // Instrument 1: 263-byte header.
   size_t start = x.b.size();
   x.U32(263), x.Text("ins", 22), x.U8(0), x.U16(2);
@@ -64,6 +72,7 @@ std::vector<uint8_t> SmallXm() {
       x.U8(0), x.Text("", 22);
   x.U32(6), x.U32(0), x.U32(6), x.U8(64), x.U8(5), x.U8(0x10 | 1), x.U8(128), x.U8(12), x.U8(0),
       x.Text("", 22);
+  if (version != 0x0104) x.b.insert(x.b.end(), pattern.b.begin(), pattern.b.end());
   for (int d : {10, 5, -20, 1}) x.U8(uint8_t(int8_t(d)));  // values 10 15 -5 -4
   for (int d : {1000, -3000, 32767}) x.U16(uint16_t(int16_t(d)));  // 1000 -2000 30767
   return x.b;
@@ -186,12 +195,13 @@ TEST(XmReader, RefusesBrokenFiles) {
   };
   const Case cases[] = {
       {"not XM", 0, 'X', "not an XM file"},
-      {"old version", 58, 0x03, "version"},
+      {"version 0x0101", 58, 0x01, "version"},
+      {"version 0x0105", 58, 0x05, "version"},
+      {"cut in the order table", 81, -1, "order table"},
+      {"pattern packing type", 336 + 4, 1, "packing type"},
       {"33 channels", 68, 33, "channels"},
       {"no orders", 64, 0, "song length"},
-      {"cut in the pattern data", 336 + 9 + 5, -1, "pattern 0"},
-      {"cut in an instrument", 400, -1, "instrument 1"},
-      {"ADPCM sample", 336 + 9 + 13 + 263 + 17, 0xAD, "ADPCM"},
+      {"16-bit sample marked ADPCM", 336 + 9 + 13 + 263 + 40 + 17, 0xAD, "ADPCM"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> file = SmallXm();
@@ -203,6 +213,153 @@ TEST(XmReader, RefusesBrokenFiles) {
     EXPECT_FALSE(mxm::ReadXm(file.data(), file.size(), m, log, error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// The layouts FastTracker II 2.0x wrote hold the same module as version 0x0104.
+TEST(XmReader, ReadsTheOlderVersionsAsTheSameModule) {
+  std::vector<uint8_t> current = SmallXm(), expected;
+  mxm::ConversionLog log;
+  std::string error;
+  ASSERT_TRUE(mxm::ImportXm(current.data(), current.size(), false, expected, log, error)) << error;
+  for (int v : {0x0102, 0x0103}) {
+    uint16_t version = uint16_t(v);
+    std::vector<uint8_t> file = SmallXm(version), image;
+    ASSERT_NE(file, current);
+    log = {};
+    ASSERT_TRUE(mxm::ImportXm(file.data(), file.size(), false, image, log, error)) << version << ": " << error;
+    EXPECT_TRUE(log.damage.empty()) << version << ": " << log.damage;
+    EXPECT_EQ(image, expected) << std::hex << version;
+  }
+}
+
+// A file that ends early is read up to its end: what is missing is empty or silent, said once
+// in log.damage (no further losses for it), and the image still exports exactly.
+TEST(XmReader, ReadsAFileCutShortUpToItsEnd) {
+  const size_t sample1Data = 336 + 9 + 13 + 263 + 80 + 4;
+  struct Case {
+    const char* what;
+    size_t keep;
+    const char* inside;
+    uint32_t rows;
+    size_t events, samples;
+    std::vector<int16_t> lastSample;
+  };
+  const Case cases[] = {
+      {"in the pattern's packed data", 336 + 9 + 5, "pattern 0's packed data", 2, 1, 0, {}},
+      {"in the pattern's header", 336 + 4, "pattern 0's header", 64, 0, 0, {}},
+      {"in the instrument's header", 400, "instrument 1's header", 2, 3, 0, {}},
+      {"in the second sample header", 336 + 9 + 13 + 263 + 50, "sample 1's header", 2, 3, 2, {0}},
+      {"in the second sample's data", sample1Data + 5, "sample 1's data", 2, 3, 2, {1000, -2000}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = SmallXm();
+    ASSERT_LT(c.keep, file.size());
+    file.resize(c.keep);
+    mxm::ModuleModel m;
+    mxm::ConversionLog log;
+    std::string error;
+    ASSERT_TRUE(mxm::ReadXm(file.data(), file.size(), m, log, error)) << c.what << ": " << error;
+    EXPECT_NE(log.damage.find(c.inside), std::string::npos) << c.what << ": " << log.damage;
+    EXPECT_TRUE(log.losses.empty()) << c.what << ": " << log.losses.front();
+    ASSERT_EQ(m.patterns.size(), 2u) << c.what;
+    EXPECT_EQ(m.patterns[0].rows, c.rows) << c.what;
+    EXPECT_EQ(m.patterns[0].events.size(), c.events) << c.what;
+    ASSERT_EQ(m.instruments.size(), 1u) << c.what;
+    ASSERT_EQ(m.instruments[0].samples.size(), c.samples) << c.what;
+    if (c.samples) {
+      EXPECT_EQ(m.instruments[0].samples[1].values, c.lastSample) << c.what;
+      EXPECT_EQ(m.instruments[0].samples[0].values.size(), c.lastSample.size() > 1 ? 4u : 1u) << c.what;
+    }
+    std::vector<uint8_t> image, xm;
+    EXPECT_FALSE(mxm::ImportXm(file.data(), file.size(), false, image, log, error)) << c.what;
+    EXPECT_NE(error.find("cut short"), std::string::npos) << c.what << ": " << error;
+    log = {};
+    ASSERT_TRUE(mxm::ImportXm(file.data(), file.size(), true, image, log, error)) << c.what << ": " << error;
+    ModuleProblem problem;
+    EXPECT_TRUE(ValidateModule(image.data(), uint32_t(image.size()), &problem)) << c.what << ": " << problem.reason;
+    mxm::ConversionLog back;
+    EXPECT_TRUE(mxm::ExportXm(image.data(), image.size(), false, xm, back, error)) << c.what << ": " << error;
+  }
+}
+
+// Packed data that ends before the pattern's last row leaves the rows after it empty; the
+// file is whole, so nothing is lost.
+TEST(XmReader, PatternDataEndingBeforeItsLastRowLeavesTheRestEmpty) {
+  std::vector<uint8_t> file = SmallXm();
+  ASSERT_EQ(mxm::Read16(&file[336 + 7]), 13u);
+  mxm::Write16(&file[336 + 7], 7);  // row 0's two cells only
+  file.erase(file.begin() + 336 + 9 + 7, file.begin() + 336 + 9 + 13);
+  mxm::ModuleModel m;
+  mxm::ConversionLog log;
+  std::string error;
+  ASSERT_TRUE(mxm::ReadXm(file.data(), file.size(), m, log, error)) << error;
+  EXPECT_TRUE(log.damage.empty());
+  EXPECT_TRUE(log.losses.empty());
+  EXPECT_EQ(m.patterns[0].rows, 2u);
+  ASSERT_EQ(m.patterns[0].events.size(), 2u);
+  EXPECT_EQ(m.patterns[0].events[1].row, 0u);
+  EXPECT_EQ(m.instruments[0].samples[1].values, (std::vector<int16_t>{1000, -2000, 30767}));
+}
+
+// SmallXm with its first sample (8-bit, 4 values, looped from 2) replaced by `values` values
+// stored as given: delta-coded bytes, or an ADPCM table and packed indices.
+std::vector<uint8_t> WithFirstSample(uint32_t values, const std::vector<uint8_t>& stored, bool adpcm) {
+  std::vector<uint8_t> file = SmallXm();
+  const size_t header = 336 + 9 + 13 + 263, data = header + 80;
+  mxm::Write32(&file[header], values);
+  mxm::Write32(&file[header + 8], values - 2);  // the loop runs to the end
+  if (adpcm) file[header + 17] = 0xAD;
+  file.erase(file.begin() + data, file.begin() + data + 4);
+  file.insert(file.begin() + data, stored.begin(), stored.end());
+  return file;
+}
+
+// ModPlug's 4-bit ADPCM: a table of 16 signed steps, then two indices a byte, the low one first.
+// The packed sample must read as the plain 8-bit sample of the same values.
+TEST(XmReader, DecodesAdpcmSamplesAsTheirPlainOriginal) {
+  // Steps 10, 5, -20, 1 at indices 0..3: values 10 15 -5 -4, SmallXm's own first sample.
+  std::vector<uint8_t> table = {10, 5, uint8_t(-20), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> packed = table;
+  packed.push_back(0x10), packed.push_back(0x32);
+  std::vector<uint8_t> plain = SmallXm(), adpcm = WithFirstSample(4, packed, true);
+  std::vector<uint8_t> expected, image;
+  mxm::ConversionLog log;
+  std::string error;
+  ASSERT_TRUE(mxm::ImportXm(plain.data(), plain.size(), false, expected, log, error)) << error;
+  ASSERT_TRUE(mxm::ImportXm(adpcm.data(), adpcm.size(), false, image, log, error)) << error;
+  EXPECT_EQ(image, expected);
+
+  // A longer one, of an odd count (the last byte's high half unused), with every step used and
+  // values wrapping past -128 and 127 as 8-bit sums do.
+  const uint32_t count = 1001;
+  const int8_t steps[16] = {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -64, 127};
+  packed.assign(steps, steps + 16);
+  std::vector<uint8_t> deltas;
+  uint32_t seed = 12345;
+  uint8_t previous = 0, value = 0, pending = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    seed = seed * 1103515245u + 12345u;
+    uint8_t index = uint8_t((seed >> 16) & 15);
+    if (i & 1) packed.push_back(uint8_t(pending | index << 4));
+    else pending = index;
+    value = uint8_t(value + uint8_t(steps[index]));
+    deltas.push_back(uint8_t(value - previous));
+    previous = value;
+  }
+  packed.push_back(pending);
+  ASSERT_EQ(packed.size(), 16u + (count + 1) / 2);
+  plain = WithFirstSample(count, deltas, false);
+  adpcm = WithFirstSample(count, packed, true);
+  ASSERT_TRUE(mxm::ImportXm(plain.data(), plain.size(), false, expected, log, error)) << error;
+  ASSERT_TRUE(mxm::ImportXm(adpcm.data(), adpcm.size(), false, image, log, error)) << error;
+  EXPECT_EQ(image, expected);
+  // Cut inside the packed indices, it keeps the values there are.
+  adpcm.resize(adpcm.size() - 3 - 6);  // sample 1 (6 bytes) and the last 3 packed bytes
+  mxm::ModuleModel m;
+  log = {};
+  ASSERT_TRUE(mxm::ReadXm(adpcm.data(), adpcm.size(), m, log, error)) << error;
+  EXPECT_NE(log.damage.find("sample 0's data"), std::string::npos) << log.damage;
+  EXPECT_EQ(m.instruments[0].samples[0].values.size(), count - 5);
 }
 
 TEST(XmReader, NamesWhatMxmCannotHold) {
@@ -257,13 +414,6 @@ TEST(XmWriter, RefusesWhatXmCannotHold) {
        "past the count"},
       {"odd relative pitch", [](mxm::ModuleModel& m) { m.instruments[0].samples[0].relativePitch = 3; }, "odd"},
       {"ignored effect code", [](mxm::ModuleModel& m) { m.patterns[0].events[0].effect = 0x40; }, "ignored"},
-      {"E parameter over 15",
-       [](mxm::ModuleModel& m) {
-         m.patterns[0].events[0].effect = mxm::ExtendedEffectBase + 0xC;
-         m.patterns[0].events[0].parameter = 0x21;
-       },
-       "low digit"},
-      {"vibrato waveform 4", [](mxm::ModuleModel& m) { m.instruments[1].vibratoWaveform = 4; }, "waveform"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> builtin = BuiltinImage(), image, xm;
@@ -278,6 +428,39 @@ TEST(XmWriter, RefusesWhatXmCannotHold) {
     log = {};
     EXPECT_TRUE(mxm::ExportXm(image.data(), image.size(), true, xm, log, error)) << c.what << ": " << error;
     EXPECT_FALSE(log.losses.empty()) << c.what;
+  }
+}
+
+// Tables that break a rule of MXM make no image at all (so no XM either): the writer checks what
+// it wrote as the player would.
+TEST(MxmWriter, RefusesTablesNoValidImageHolds) {
+  struct Case {
+    const char* what;
+    void (*edit)(mxm::ModuleModel&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"E parameter over 15",
+       [](mxm::ModuleModel& m) {
+         m.patterns[0].events[0].fields |= mxm::EventEffect;
+         m.patterns[0].events[0].effect = mxm::ExtendedEffectBase + 0xC;
+         m.patterns[0].events[0].parameter = 0x21;
+       },
+       "effect EC with parameter 33 above 15"},
+      {"vibrato waveform 4", [](mxm::ModuleModel& m) { m.instruments[1].vibratoWaveform = 4; },
+       "instrument 2: auto-vibrato waveform 4"},
+      {"order past the patterns", [](mxm::ModuleModel& m) { m.orders[3] = uint8_t(m.patterns.size()); },
+       "order 3 names pattern 23, past the pattern count 23"},
+      {"speed 0", [](mxm::ModuleModel& m) { m.speed = 0; }, "speed is 0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> builtin = BuiltinImage(), image;
+    mxm::ModuleModel m;
+    std::string error;
+    ASSERT_TRUE(mxm::ReadMxm(builtin.data(), builtin.size(), m, error)) << error;
+    c.edit(m);
+    EXPECT_FALSE(mxm::WriteMxm(m, image, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
 }
 

@@ -19,6 +19,7 @@
 #include "module/module_file.h"
 #include "module/song_timing.h"
 #include "module/xm_reader.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::vector<Row> OurRows(const std::vector<uint8_t>& image, double& songMs) {
   std::vector<Row> rows;
   for (const RowStart& start : timing.rowStarts)
     if (rows.empty() || rows.back().order != start.order || rows.back().row != start.row)
-      rows.push_back({double(start.time) * 1000.0 / 1193182.0, start.order, start.row});
+      rows.push_back({double(start.time) * 1000.0 / double(TimerHz), start.order, start.row});
   songMs = timing.seconds * 1000.0;
   return rows;
 }
@@ -97,23 +98,10 @@ Comparison Compare(const std::vector<Row>& ours, const std::vector<Row>& theirs)
   return c;
 }
 
-TEST(XmPeerTiming, OrdersAndRowsAsLibxmpPlaysTheExportedXm) {
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> modules;
-  modules.push_back({"builtin", std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes)});
-  std::set<std::string> files;
-  if (std::filesystem::is_directory(PLONK_XM_TESTS))
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(PLONK_XM_TESTS))
-      if (entry.path().extension() == ".xm") files.insert(entry.path().string());
-  if (files.empty()) std::printf("note: no XM test modules at %s\n", PLONK_XM_TESTS);
-  for (const std::string& file : files) {
-    std::vector<uint8_t> data, image;
-    std::string error;
-    mxm::ConversionLog log;
-    ASSERT_TRUE(mxm::ReadWholeFile(file.c_str(), data, error)) << error;
-    if (!mxm::ImportXm(data.data(), data.size(), false, image, log, error)) continue;  // not held
-    std::filesystem::path path(file);
-    modules.push_back({path.parent_path().filename().string() + "/" + path.stem().string(), image});
-  }
+using Modules = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// Every module through the same orders and rows at the same times as libxmp plays its export.
+void ExpectLibxmpTiming(const Modules& modules) {
   // FastTracker II's pattern-loop quirks (a loop's row left in force after a break, loops
   // combined with jumps), where the peers disagree with each other too: openmpt123's song
   // lengths differ from libxmp's and ours. What FastTracker II does there is judged by the
@@ -136,6 +124,29 @@ TEST(XmPeerTiming, OrdersAndRowsAsLibxmpPlaysTheExportedXm) {
     else if (!libxmpDiffers.count(name)) ADD_FAILURE() << name << ": " << c.difference;
   }
   std::printf("%d of %zu modules pass through the same orders and rows at the same times\n", same, modules.size());
+}
+
+TEST(XmPeerTiming, BuiltInModuleAsLibxmpPlaysTheExportedXm) {
+  ExpectLibxmpTiming({{"builtin", std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes)}});
+}
+
+TEST(XmPeerTiming, XmTestModulesAsLibxmpPlaysTheExportedXm) {
+  Modules modules;
+  std::set<std::string> files;
+  if (std::filesystem::is_directory(PLONK_XM_TESTS))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PLONK_XM_TESTS))
+      if (entry.path().extension() == ".xm") files.insert(entry.path().string());
+  if (files.empty()) GTEST_SKIP() << "no XM test modules at " << PLONK_XM_TESTS << " (-DPLONK_XM_TESTS=DIR)";
+  for (const std::string& file : files) {
+    std::vector<uint8_t> data, image;
+    std::string error;
+    mxm::ConversionLog log;
+    ASSERT_TRUE(mxm::ReadWholeFile(file.c_str(), data, error)) << error;
+    if (!mxm::ImportXm(data.data(), data.size(), false, image, log, error)) continue;  // not held
+    std::filesystem::path path(file);
+    modules.push_back({path.parent_path().filename().string() + "/" + path.stem().string(), image});
+  }
+  ExpectLibxmpTiming(modules);
 }
 
 }  // namespace

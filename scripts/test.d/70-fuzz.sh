@@ -12,12 +12,12 @@ build=build-fuzz
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link -g -O1"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLONK_FUZZ=ON \
   -DPLONK_TESTS=OFF -DPLONK_WINDOW=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_mxm_load fuzz_xm_read mxm module_builder >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_mxm_load fuzz_mxm_agree fuzz_xm_read mxm module_builder >/dev/null
 
 # The XM test modules sit in the shared folder beside the checkout.
 xmtests=${PLONK_XM_TESTS:-$root/../shared/xm-tests}
 corpus="$build/corpus"
-rm -rf "$corpus" && mkdir -p "$corpus/fuzz_mxm_load" "$corpus/fuzz_xm_read" "$build/crashes"
+rm -rf "$corpus" && mkdir -p "$corpus/fuzz_mxm_load" "$corpus/fuzz_mxm_agree" "$corpus/fuzz_xm_read" "$build/crashes"
 "$build/tools/module_builder/module_builder" --score tools/module_builder/plonkworthy.score \
   --mxm "$corpus/fuzz_mxm_load/builtin.mxm"
 if [ -d "$xmtests" ]; then
@@ -31,9 +31,12 @@ if [ -d "$xmtests" ]; then
 else
   echo "fuzz: no XM test modules at $xmtests; the seed corpus is the built-in module only"
 fi
+# The agreement target starts from the same MXM images as the loader's and its own regression
+# cases (odd but valid images among them).
+cp "$corpus/fuzz_mxm_load"/* tests/fuzz/fuzz_mxm_agree/* "$corpus/fuzz_mxm_agree/"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in fuzz_mxm_load fuzz_xm_read; do
+for target in fuzz_mxm_load fuzz_mxm_agree fuzz_xm_read; do
   seeds=$(ls "$corpus/$target" | wc -l)
   cases=$(find "tests/fuzz/$target" -type f 2>/dev/null | sort || true)
   if [ -n "$cases" ]; then

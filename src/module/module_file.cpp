@@ -1,14 +1,13 @@
 // ReadWholeFile, LoadModuleFile and WriteFileAtomically for module files.
 #include "module/module_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "module/xm_reader.h"
 #include "music/mxm_validate.h"
+#include "platform/output_file.h"
 
 std::vector<uint8_t> ModuleFileImage;
 
@@ -26,7 +25,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& er
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     if (data.size() + got > LargestModuleFile) {
       std::fclose(file);
-      error = std::string(path) + " is larger than 64 MiB";
+      error = std::string(path) + " is larger than 320 MiB";
       return false;
     }
     data.insert(data.end(), buffer, buffer + got);
@@ -53,10 +52,11 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
                     std::string& error) {
   std::vector<uint8_t> data;
   if (!ReadWholeFile(path, data, error)) return false;
+  bool xm = IsXmData(data);
   if (IsMxmData(data)) {
     image.swap(data);
-  } else if (IsXmData(data)) {
-    if (!ImportXm(data.data(), data.size(), true, image, log, error)) {
+  } else if (xm) {
+    if (!ImportXm(data.data(), data.size(), true, image, log, error, XmSampleMemoryBytes)) {
       error = std::string(path) + ": cannot read this XM module: " + error;
       return false;
     }
@@ -65,7 +65,8 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
     return false;
   }
   ModuleProblem problem;
-  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {
+  uint32_t sampleMemory = xm ? XmSampleMemoryBytes : MxmSampleMemoryBytes;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem, sampleMemory)) {
     char where[32];
     std::snprintf(where, sizeof where, "at byte 0x%x: ", problem.offset);
     error = std::string(path) + ": not a valid MXM module: " + where + problem.reason;
@@ -74,21 +75,20 @@ bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog
   return true;
 }
 
+uint64_t SampleBlockBytes(const std::vector<uint8_t>& image) {
+  if (image.size() < HeaderBytes) return 0;
+  return uint64_t(Read32(&image[SampleBytes8])) + 2 * uint64_t(Read32(&image[SampleValues16]));
+}
+
 bool WriteFileAtomically(const char* path, const void* data, size_t size, std::string& error) {
-  std::string temporary = std::string(path) + ".tmp-" + std::to_string(getpid());
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(data, 1, size, file) == size;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path) != 0) ok = false;
-  if (!ok) {
-    error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-  }
-  return ok;
+  OutputFile file;
+  CatchOutputSignals();  // a signal while writing takes the temporary with it
+  if (OpenOutputFile(file, path, OutputStdout::Refused) && WriteOutputFile(file, data, size) &&
+      CommitOutputFile(file))
+    return true;
+  error = file.reason;
+  AbandonOutputFile(file);
+  return false;
 }
 
 }  // namespace mxm

@@ -19,6 +19,7 @@ struct Envelope {
   uint8_t loopEnd = EnvNone;
   uint16_t ticks[EnvelopePoints] = {};
   uint16_t value[EnvelopePoints] = {};
+  friend bool operator==(const Envelope&, const Envelope&) = default;
 };
 
 struct SampleModel {
@@ -31,6 +32,7 @@ struct SampleModel {
   uint8_t panning = 128;
   int16_t relativePitch = 0;    // 1/256 semitone
   std::vector<int16_t> values;  // decoded values, -128..127 for 8-bit samples
+  friend bool operator==(const SampleModel&, const SampleModel&) = default;
 };
 
 struct InstrumentModel {
@@ -39,6 +41,7 @@ struct InstrumentModel {
   uint8_t vibratoWaveform = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
   Envelope volumeEnvelope, panningEnvelope;
   std::vector<SampleModel> samples;
+  friend bool operator==(const InstrumentModel&, const InstrumentModel&) = default;
 };
 
 // One channel event; `fields` holds the header bits EventNoteInstrument, EventVolume and
@@ -48,11 +51,13 @@ struct EventModel {
   uint8_t channel = 0;
   uint8_t fields = 0;
   uint8_t note = 0, instrument = 0, volume = 0, effect = 0, parameter = 0;
+  friend bool operator==(const EventModel&, const EventModel&) = default;
 };
 
 struct PatternModel {
   uint32_t rows = 64;
   std::vector<EventModel> events;  // by row, then by channel, strictly increasing
+  friend bool operator==(const PatternModel&, const PatternModel&) = default;
 };
 
 struct ModuleModel {
@@ -68,24 +73,31 @@ struct ModuleModel {
   ModuleModel() {
     for (uint8_t& pan : channelPanning) pan = 128;
   }
+  friend bool operator==(const ModuleModel&, const ModuleModel&) = default;
 };
 
 // What a conversion between XM and MXM could not carry over exactly (losses: refused unless
 // the caller accepts them) and what it changed without changing the sound (notes).
+// damage says where a file read anyway ended early (empty: it is whole).
 struct ConversionLog {
   std::vector<std::string> losses;
   std::vector<std::string> notes;
+  std::string damage;
+  size_t damageOffset = 0;
 };
 
 // Lays the module out as header, each instrument record followed by its sample records, the
 // patterns in pattern order, then the sample data block (8-bit samples, then 16-bit ones, in
 // instrument order), with no gaps. Samples are delta-coded when flags has FlagDeltaCoded.
-// Returns false with a reason when the module does not fit the format.
-bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error);
+// Returns false with a reason when the module does not fit the format. sampleMemory is the most
+// sample data the image may bring (more than an MXM file's for an XM module read to be played).
+bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+              uint32_t sampleMemory = MxmSampleMemoryBytes);
 
-// Reads an image into the tables, checking every offset and length it follows against the
-// image's size. Returns false with a reason (and the byte offset at fault) otherwise. The
-// result may still break rules the reader does not need (see the validator for those).
+// Reads an image into the tables: exactly the images ValidateModule accepts with sampleMemory
+// XmSampleMemoryBytes (an MXM file's own 1 MiB rule is the caller's to check), which WriteMxm
+// with the same sampleMemory writes back as the same tables. Returns false with the validator's
+// reason and the byte offset at fault otherwise.
 bool ReadMxm(const uint8_t* image, size_t size, ModuleModel& module, std::string& error);
 
 // A message with up to four whole numbers in it, for the conversion logs and errors.

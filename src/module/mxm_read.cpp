@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "module/mxm_model.h"
+#include "music/mxm_validate.h"
 
 namespace mxm {
 
@@ -77,6 +78,15 @@ static bool ReadPattern(const uint8_t* image, size_t size, uint32_t channels, un
 
 bool ReadMxm(const uint8_t* image, size_t size, ModuleModel& module, std::string& error) {
   module = ModuleModel();
+  // What the player accepts is what is read (with as much sample data as an XM module may bring
+  // to be played): the checks below never refuse a valid image.
+  ModuleProblem problem;
+  if (size > UINT32_MAX) return Refuse(error, 0, "the image is larger than 4 GiB");
+  if (!ValidateModule(image, uint32_t(size), &problem, XmSampleMemoryBytes)) {
+    Refuse(error, problem.offset, "");
+    error += problem.reason;
+    return false;
+  }
   if (size < HeaderBytes) return Refuse(error, size, "the image is shorter than its 1,872-byte header");
   if (std::memcmp(image, "MXM", 4) != 0) return Refuse(error, 0, "no \"MXM\" magic");
   uint32_t orderCount = Read32(image + OrderCount);
@@ -156,6 +166,10 @@ bool ReadMxm(const uint8_t* image, size_t size, ModuleModel& module, std::string
       // Last usable position + 1 (none in a 16-bit part of no values).
       uint64_t high = sample.sixteenBit ? (blockBytes > bytes8 ? blockBytes - 1 : 0) : bytes8;
       uint32_t step = sample.sixteenBit ? 2 : 1;
+      if (((end + step) & 0xFFFFFF) == start && start >= low && start <= (sample.sixteenBit ? blockBytes : bytes8)) {
+        sample.loopStartValue = 0;  // an empty sample: its end just before its start
+        continue;
+      }
       if (start < low || end < start || end >= high || (end - start) % step != 0)
         return Refuse(error, offset, "instrument %u sample %u lies outside its part of the sample data",
                       i + 1, s);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "module/mxm_model.h"
-#include "music/card.h"
+#include "music/mxm_validate.h"
 
 namespace mxm {
 
@@ -67,7 +67,8 @@ static bool PackPattern(const ModuleModel& module, unsigned number, std::vector<
   return true;
 }
 
-bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error) {
+bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+              uint32_t sampleMemory) {
   if (module.orders.empty() || module.orders.size() > unsigned(MaxOrders))
     return Refuse(error, "order count %u is not 1..256", unsigned(module.orders.size()));
   if (module.channels == 0 || module.channels > unsigned(MaxChannels))
@@ -97,9 +98,13 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
   for (const InstrumentModel& instrument : module.instruments)
     for (const SampleModel& sample : instrument.samples)
       (sample.sixteenBit ? values16 : bytes8) += uint32_t(sample.values.size());
-  if (uint64_t(bytes8) + 2ull * values16 > CardMemoryBytes)
-    return Refuse(error, "%u bytes of sample data, more than the card's 1 MiB",
-                  unsigned(bytes8 + 2 * values16));
+  uint64_t sampleBytes = uint64_t(bytes8) + 2ull * values16;
+  if (sampleBytes > sampleMemory && sampleMemory == MxmSampleMemoryBytes)
+    return Refuse(error, "%u bytes of sample data, more than the card's 1 MiB: an MXM module cannot hold it",
+                  unsigned(sampleBytes));
+  if (sampleBytes > sampleMemory)
+    return Refuse(error, "%u bytes of sample data, more than the %u MiB a module may bring",
+                  unsigned(sampleBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : sampleBytes), sampleMemory >> 20);
   uint32_t next8 = 0, next16 = bytes8;
 
   for (size_t i = 0; i < module.instruments.size(); i++) {
@@ -120,20 +125,19 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
     for (size_t s = 0; s < instrument.samples.size(); s++) {
       const SampleModel& sample = instrument.samples[s];
       uint32_t count = uint32_t(sample.values.size());
-      if (count == 0)
-        return Refuse(error, "instrument %u sample %u has no values", unsigned(i + 1), unsigned(s));
-      if (sample.looped && sample.loopStartValue >= count)
+      if (sample.looped && count && sample.loopStartValue >= count)
         return Refuse(error, "instrument %u sample %u: loop start past the last value",
                       unsigned(i + 1), unsigned(s));
       uint32_t step = sample.sixteenBit ? 2 : 1;
       uint32_t& next = sample.sixteenBit ? next16 : next8;
       uint8_t* p = record + InsSamples + SampleRecordBytes * s;
+      // An empty sample ends just before its start (0xFFFFFF or 0xFFFFFE for one at 0).
       Write24(p + SmpStart, next);
-      Write24(p + SmpLoopStart, sample.looped ? next + step * sample.loopStartValue : 0);
-      Write24(p + SmpEnd, next + step * (count - 1));
+      Write24(p + SmpLoopStart, sample.looped ? next + step * (count ? sample.loopStartValue : 0) : 0);
+      Write24(p + SmpEnd, (next + step * count - step) & 0xFFFFFF);
       p[SmpMode] = uint8_t((sample.sixteenBit ? ModeSixteenBit : 0) |
                            (sample.looped ? ModeLooped : 0) |
-                           (sample.looped && sample.pingPong ? ModePingPong : 0));
+                           (sample.pingPong ? ModePingPong : 0));
       p[SmpVolume] = sample.volume;
       p[SmpPanning] = sample.panning;
       Write16(p + SmpRelativePitch, uint16_t(sample.relativePitch));
@@ -170,6 +174,12 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
           previous8 = v;
         }
       }
+  // Whatever is written is valid: the tables may still break a rule the layout does not see.
+  ModuleProblem problem;
+  if (!ValidateModule(image.data(), uint32_t(image.size()), &problem, sampleMemory)) {
+    error = Format("the module breaks a rule of MXM at byte 0x%lx: ", long(problem.offset)) + problem.reason;
+    return false;
+  }
   return true;
 }
 

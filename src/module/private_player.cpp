@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "music/card.h"
 #include "music/music.h"
 #include "music/mxm_validate.h"
 #include "music/player.h"
@@ -28,8 +29,15 @@ PlayerScope::~PlayerScope() {
 bool LoadPrivatePlayer(const std::vector<uint8_t>& module, uint16_t port, PrivatePlayer& player,
                        std::string& error) {
   ModuleProblem problem;
-  if (!ValidateModule(module.data(), uint32_t(module.size()), &problem)) {
+  if (!ValidateModule(module.data(), uint32_t(module.size()), &problem, mxm::XmSampleMemoryBytes)) {
     error = problem.reason;
+    return false;
+  }
+  // An XM module's samples may need a card larger than its own 1 MiB.
+  uint64_t sampleBytes = uint64_t(mxm::Read32(&module[mxm::SampleBytes8])) +
+                         2 * uint64_t(mxm::Read32(&module[mxm::SampleValues16]));
+  if (port && !CardReserveMemory(sampleBytes)) {
+    error = "no memory for a card of " + std::to_string(sampleBytes) + " bytes";
     return false;
   }
   player.image = module;

@@ -38,8 +38,9 @@ struct PrivatePlayer {
                                          // before its work area goes
 };
 
-// Checks `module` and loads a copy of it with the card at `port` (0: no card). False, with the
-// reason in `error`, for an image that is not a valid module.
+// Checks `module` and loads a copy of it with the card at `port` (0: no card), whose memory is
+// made as large as the module's samples need (the image of an XM module may bring more than
+// 1 MiB). False, with the reason in `error`, for an image that is not a valid module.
 bool LoadPrivatePlayer(const std::vector<uint8_t>& module, uint16_t port, PrivatePlayer& player,
                        std::string& error);
 

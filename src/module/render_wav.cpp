@@ -12,8 +12,8 @@
 #include "music/player.h"
 #include "platform/wav_encoder.h"
 
-bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
-                  std::vector<int16_t>& stereo, std::string& error) {
+bool RenderModuleBlocks(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames,
+                        int startOrder, RenderSink sink, void* context, std::string& error) {
   PrivatePlayer player;
   if (!LoadPrivatePlayer(image, 0x240, player, error)) return false;
   ResetSong(startOrder);
@@ -28,14 +28,29 @@ bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t fra
     int64_t left = leadIn - AudioRender.renderedFrames;
     RenderAudio(skip.data(), uint32_t(left < 2048 ? left : 2048));
   }
-  stereo.assign(2 * frames, 0);
-  uint64_t done = 0;
-  while (done < frames) {
-    uint64_t count = frames - done < 65536 ? frames - done : 65536;
-    RenderAudio(stereo.data() + 2 * done, uint32_t(count));
+  std::vector<int16_t> block(2 * size_t(frames < RenderBlockFrames ? frames : RenderBlockFrames));
+  for (uint64_t done = 0; done < frames;) {
+    uint32_t count = uint32_t(frames - done < RenderBlockFrames ? frames - done : RenderBlockFrames);
+    RenderAudio(block.data(), count);
+    if (!sink(block.data(), count, context)) {
+      error.clear();
+      return false;
+    }
     done += count;
   }
   return true;  // the player's scope puts back the player, the card and the renderer
+}
+
+bool RenderModule(const std::vector<uint8_t>& image, uint32_t rate, uint64_t frames, int startOrder,
+                  std::vector<int16_t>& stereo, std::string& error) {
+  stereo.clear();
+  stereo.reserve(2 * frames);
+  auto append = [](const int16_t* values, uint32_t count, void* into) {
+    auto& out = *static_cast<std::vector<int16_t>*>(into);
+    out.insert(out.end(), values, values + 2 * size_t(count));
+    return true;
+  };
+  return RenderModuleBlocks(image, rate, frames, startOrder, append, &stereo, error);
 }
 
 std::vector<uint8_t> WavBytes(const std::vector<int16_t>& stereo, uint32_t rate) {

@@ -5,6 +5,8 @@
 
 #include "module/xm_reader.h"
 
+#include "module/xm_adpcm.h"
+
 namespace mxm {
 namespace {
 
@@ -82,34 +84,50 @@ void ReadEnvelope(const Cursor& in, size_t points, uint32_t count, uint32_t sust
   }
 }
 
-bool ReadPatternData(const Cursor& in, size_t at, size_t bytes, uint32_t channels,
-                     unsigned number, PatternModel& pattern, ConversionLog& log, std::string& error) {
+// Reading state: the file, and where it ended early if it did. Everything after that point
+// is read as empty (patterns, instruments) or silent (samples), and the log says so once.
+struct XmFile {
+  Cursor in;
+  uint32_t version;
+  ConversionLog& log;
+  bool cut = false;
+  void Cut(size_t at, const std::string& inside) {
+    if (cut) return;
+    cut = true;
+    log.damageOffset = at;
+    log.damage = Format("the file ends at byte %ld, ", long(in.size)) + inside +
+                 "; what is missing is read as empty or silent";
+  }
+};
+
+void ReadCells(const XmFile& f, size_t at, size_t bytes, uint32_t channels, unsigned number,
+               PatternModel& pattern, ConversionLog& log) {
+  const Cursor& in = f.in;
   size_t end = at + bytes, p = at;
-  if (bytes == 0) return true;  // a pattern of empty rows
+  if (bytes == 0) return;  // a pattern of empty rows
   for (uint32_t row = 0; row < pattern.rows; row++)
     for (uint32_t channel = 0; channel < channels; channel++) {
-      if (p >= end) {
-        error = Format("pattern %ld's packed data ends in row %ld", number, row);
-        return false;
-      }
       uint8_t cell[5] = {};
-      uint32_t head = in.U8(p);
-      if (head & 0x80) {
-        p++;
-        for (int i = 0; i < 5; i++)
-          if (head & (1u << i)) {
-            if (p >= end) {
-              error = Format("pattern %ld's packed data ends in row %ld", number, row);
-              return false;
+      bool whole = p < end;
+      if (whole) {
+        uint32_t head = in.U8(p);
+        if (head & 0x80) {
+          p++;
+          for (int i = 0; i < 5 && whole; i++)
+            if (head & (1u << i)) {
+              whole = p < end;
+              if (whole) cell[i] = uint8_t(in.U8(p++));
             }
-            cell[i] = uint8_t(in.U8(p++));
-          }
-      } else {
-        if (p + 5 > end) {
-          error = Format("pattern %ld's packed data ends in row %ld", number, row);
-          return false;
+        } else {
+          whole = p + 5 <= end;
+          for (int i = 0; i < 5 && whole; i++) cell[i] = uint8_t(in.U8(p++));
         }
-        for (int i = 0; i < 5; i++) cell[i] = uint8_t(in.U8(p++));
+      }
+      if (!whole) {
+        // The packed data ends before the pattern's last row: the rows after are empty.
+        if (!f.cut)
+          log.notes.push_back(Format("pattern %ld's packed data ends in row %ld; the rest is empty", number, row));
+        return;
       }
       EventModel event;
       event.row = row;
@@ -141,8 +159,220 @@ bool ReadPatternData(const Cursor& in, size_t at, size_t bytes, uint32_t channel
       }
       if (event.fields) pattern.events.push_back(event);
     }
-  if (p != end) log.notes.push_back(Format("pattern %ld: %ld bytes after its last row are ignored", number, long(end - p)));
+  if (p != end && !f.cut)
+    log.notes.push_back(Format("pattern %ld: %ld bytes after its last row are ignored", number, long(end - p)));
+}
+
+// One pattern's header and packed rows. Version 0x0102 keeps the row count in one byte (less
+// one) and has an 8-byte header; later versions a 16-bit count and 9 bytes.
+bool ReadPattern(XmFile& f, size_t& at, uint32_t channels, unsigned n, PatternModel& pattern,
+                 std::string& error) {
+  const Cursor& in = f.in;
+  bool old = f.version == 0x0102;
+  size_t least = old ? 8 : 9;
+  if (f.cut) return true;
+  if (!in.Has(at, least)) {
+    f.Cut(at, Format("inside pattern %ld's header", n));
+    return true;
+  }
+  uint32_t length = in.U32(at);
+  uint32_t rows = old ? in.U8(at + 5) + 1 : in.U16(at + 5);
+  uint32_t bytes = old ? in.U16(at + 6) : in.U16(at + 7);
+  if (length < least) {
+    error = Format("pattern %ld's header length %ld is wrong", n, length);
+    return false;
+  }
+  if (in.U8(at + 4) != 0) {
+    error = Format("pattern %ld uses packing type %ld", n, in.U8(at + 4));
+    return false;
+  }
+  if (rows == 0 || rows > 256) {
+    error = Format("pattern %ld has %ld rows (1..256)", n, rows);
+    return false;
+  }
+  pattern.rows = rows;
+  if (!in.Has(at, length)) {
+    f.Cut(at, Format("inside pattern %ld's header", n));
+    return true;
+  }
+  at += length;
+  if (!in.Has(at, bytes)) {
+    f.Cut(at, Format("inside pattern %ld's packed data", n));
+    bytes = uint32_t(in.size - at);
+  }
+  ReadCells(f, at, bytes, channels, n, pattern, f.log);
+  at += bytes;
   return true;
+}
+
+// What a sample header says about the data that follows the instrument's headers.
+struct SampleHeader {
+  uint32_t length = 0, loopStart = 0, loopLength = 0, type = 0;
+  bool adpcm = false;
+};
+
+// An instrument's header and its sample headers. A header the file cuts short leaves the
+// instrument without samples; sample headers it cuts short leave those samples silent.
+bool ReadInstrumentHeaders(XmFile& f, size_t& at, uint32_t i, InstrumentModel& instrument,
+                           std::vector<SampleHeader>& headers, std::string& error) {
+  const Cursor& in = f.in;
+  ConversionLog& log = f.log;
+  std::string where = Format("instrument %ld", i + 1);
+  instrument.volumeEnvelope.value[0] = 64;
+  instrument.panningEnvelope.value[0] = 32;
+  if (f.cut) return true;
+  if (!in.Has(at, 29)) {
+    f.Cut(at, "inside " + where + "'s header");
+    return true;
+  }
+  uint32_t length = in.U32(at), samples = in.U16(at + 27);
+  if (length < 29) {
+    error = where + Format("'s header size %ld is wrong", length);
+    return false;
+  }
+  if (samples > 255) {
+    error = where + Format(" has %ld samples", samples);
+    return false;
+  }
+  if (!in.Has(at, length)) {
+    f.Cut(at, "inside " + where + "'s header");
+    return true;
+  }
+  if (samples == 0) {
+    at += length;
+    return true;
+  }
+  // Fields of the extended header that the header's size leaves out read as zero.
+  uint8_t extra[214] = {};
+  size_t available = length - 29 < sizeof extra ? length - 29 : sizeof extra;
+  std::memcpy(extra, in.data + at + 29, available);
+  Cursor x{extra, sizeof extra};
+  std::memcpy(instrument.keyMap, extra + 4, 96);
+  ReadEnvelope(x, 100, x.U8(196), x.U8(198), x.U8(199), x.U8(200), x.U8(204), 64,
+               where + " volume envelope", instrument.volumeEnvelope, log);
+  ReadEnvelope(x, 148, x.U8(197), x.U8(201), x.U8(202), x.U8(203), x.U8(205), 32,
+               where + " panning envelope", instrument.panningEnvelope, log);
+  uint32_t vibrato = x.U8(206);
+  if (vibrato > 3) {
+    log.losses.push_back(where + Format(": vibrato type %ld read as sine", vibrato));
+    vibrato = 0;
+  }
+  instrument.vibratoWaveform = VibratoFromXm[vibrato];
+  instrument.vibratoSweep = uint8_t(x.U8(207));
+  instrument.vibratoDepth = uint8_t(x.U8(208));
+  instrument.vibratoRate = uint8_t(x.U8(209));
+  instrument.fadeOut = uint16_t(x.U16(210));
+  at += length;
+
+  headers.assign(samples, SampleHeader());
+  instrument.samples.resize(samples);
+  for (uint32_t s = 0; s < samples; s++) {
+    if (!in.Has(at, 40)) {
+      f.Cut(at, where + Format(" inside sample %ld's header", s));
+      return true;
+    }
+    SampleHeader& h = headers[s];
+    SampleModel& sample = instrument.samples[s];
+    h = {in.U32(at), in.U32(at + 4), in.U32(at + 8), in.U8(at + 14), in.U8(at + 17) == XmAdpcmMark};
+    uint32_t volume = in.U8(at + 12);
+    int finetune = int8_t(in.U8(at + 13)), relativeNote = int8_t(in.U8(at + 16));
+    if (volume > 64) {
+      log.losses.push_back(where + Format(" sample %ld: volume %ld taken as 64", s, volume));
+      volume = 64;
+    }
+    sample.volume = uint8_t(volume);
+    sample.panning = uint8_t(in.U8(at + 15));
+    int pitch = relativeNote * 256 + finetune * 2;
+    if (pitch < -32768) {
+      log.losses.push_back(where + Format(" sample %ld: relative pitch below the lowest MXM holds", s));
+      pitch = -32768;
+    }
+    sample.relativePitch = int16_t(pitch);
+    sample.sixteenBit = h.type & 0x10;
+    if (h.adpcm && sample.sixteenBit) {
+      error = where + Format(" sample %ld is 16-bit and marked ADPCM-packed, which only 8-bit samples can be", s);
+      return false;
+    }
+    at += 40;  // FastTracker II reads 40-byte sample headers whatever the size field says
+  }
+  return true;
+}
+
+// The data of an instrument's samples, delta-coded or ADPCM-packed, with their loops.
+void ReadSampleData(XmFile& f, size_t& at, uint32_t i, InstrumentModel& instrument,
+                    const std::vector<SampleHeader>& headers) {
+  const Cursor& in = f.in;
+  ConversionLog& log = f.log;
+  std::string where = Format("instrument %ld", i + 1);
+  for (uint32_t s = 0; s < instrument.samples.size(); s++) {
+    SampleHeader h = s < headers.size() ? headers[s] : SampleHeader();
+    SampleModel& sample = instrument.samples[s];
+    std::string what = where + Format(" sample %ld", s);
+    uint32_t step = sample.sixteenBit ? 2 : 1;
+    uint32_t count = 0;
+    // A sample the file cuts short keeps what of it is there, without further notice.
+    bool whole = !f.cut;
+    if (!f.cut) {
+      uint64_t stored = h.adpcm ? (h.length ? XmAdpcmBytes(h.length) : 0) : h.length;
+      size_t bytes = size_t(stored);
+      if (!in.Has(at, stored)) {
+        f.Cut(at, "inside " + what + "'s data");
+        whole = false;
+        bytes = in.size - at;
+      }
+      if (h.adpcm) {
+        uint64_t most = bytes < 16 ? 0 : uint64_t(bytes - 16) * 2;
+        sample.values.resize(size_t(most < h.length ? most : h.length));
+        count = DecodeXmAdpcm(in.data + at, bytes, h.length, sample.values.data());
+      } else {
+        count = uint32_t(bytes / step);
+        sample.values.resize(count);
+        int32_t sum = 0;
+        for (uint32_t v = 0; v < count; v++) {
+          if (sample.sixteenBit) {
+            sum = int16_t(sum + int32_t(in.U16(at + 2 * v)));
+          } else {
+            sum = int8_t(sum + int32_t(in.U8(at + v)));
+          }
+          sample.values[v] = int16_t(sum);
+        }
+      }
+      sample.values.resize(count);
+      at += bytes;
+    }
+    uint32_t loopType = h.type & 3;
+    uint32_t loopStart = h.loopStart / step, loopLength = h.loopLength / step;
+    if (loopType == 3) {
+      if (whole) log.losses.push_back(what + ": loop type 3 read as ping-pong");
+      loopType = 2;
+    }
+    if (loopType && loopLength > 0 && count > 0) {
+      if (loopStart >= count) {
+        if (whole) log.losses.push_back(what + ": loop starts past the sample's end; the loop is dropped");
+      } else {
+        if (loopLength > count - loopStart) {
+          if (whole) log.losses.push_back(what + ": loop runs past the sample's end; it ends there");
+          loopLength = count - loopStart;
+        }
+        if (loopStart + loopLength < count) {
+          log.losses.push_back(what + Format(": %ld values after the loop's end are dropped",
+                                             count - loopStart - loopLength));
+          sample.values.resize(loopStart + loopLength);
+        }
+        sample.looped = true;
+        sample.pingPong = loopType == 2;
+        sample.loopStartValue = loopStart;
+      }
+    }
+    if (sample.values.empty()) {
+      // An empty sample plays nothing; one silent value does the same and MXM can hold it.
+      if (whole) log.notes.push_back(what + " is empty; it becomes one silent value");
+      sample.values.assign(1, 0);
+      sample.looped = false;
+      sample.pingPong = false;
+      sample.loopStartValue = 0;
+    }
+  }
 }
 
 }  // namespace
@@ -163,12 +393,14 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
   for (int i = 0; i < 17; i++)
     if ((data[i] | 0x20) != (Id[i] | 0x20)) return fail("not an XM file (no \"Extended Module: \" at its start)");
   uint32_t version = in.U16(58);
-  if (version != 0x0104) return fail(Format("XM version 0x%04lx is not read (only 0x0104)", version));
+  if (version < 0x0102 || version > 0x0104)
+    return fail(Format("XM version 0x%04lx is not read (only 0x0102 to 0x0104)", version));
+  XmFile f{in, version, log};
   uint32_t headerSize = in.U32(60);
-  if (headerSize < 20 || !in.Has(60, headerSize)) return fail("the XM header's size runs past the file");
   uint32_t songLength = in.U16(64), restart = in.U16(66), channels = in.U16(68);
   uint32_t patternCount = in.U16(70), instrumentCount = in.U16(72), flags = in.U16(74);
   uint32_t speed = in.U16(76), tempo = in.U16(78);
+  if (headerSize < 20) return fail("the XM header's size is wrong");
   if (songLength == 0 || songLength > 256) return fail(Format("song length %ld is not 1..256", songLength));
   if (channels == 0 || channels > uint32_t(MaxChannels))
     return fail(Format("%ld channels: MXM holds 1 to 32", channels));
@@ -182,6 +414,7 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
   if (flags & 1) module.flags |= FlagLinearFrequencies;
   uint32_t orderBytes = headerSize - 20 < 256 ? headerSize - 20 : 256;
   if (songLength > orderBytes) return fail("the order table is shorter than the song length");
+  if (!in.Has(80, songLength)) return fail("the order table runs past the file");
   module.orders.assign(data + 80, data + 80 + songLength);
   // Period bounds other than FastTracker II's, as the XM writer puts them in the song title.
   char title[21] = {};
@@ -200,21 +433,30 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
   }
   module.restartOrder = restart;
   log.notes.push_back("module, instrument and sample names are not kept");
+  if (version < 0x0104) log.notes.push_back(Format("read as XM version 0x%04lx", version));
 
   size_t at = 60 + size_t(headerSize);
+  if (!in.Has(60, headerSize)) f.Cut(60, "inside the song's header");
   module.patterns.resize(patternCount);
-  for (uint32_t n = 0; n < patternCount; n++) {
-    if (!in.Has(at, 9)) return fail(Format("pattern %ld's header runs past the file", n));
-    uint32_t length = in.U32(at);
-    uint32_t rows = in.U16(at + 5), bytes = in.U16(at + 7);
-    if (length < 9 || !in.Has(at, length)) return fail(Format("pattern %ld's header length %ld is wrong", n, length));
-    if (in.U8(at + 4) != 0) return fail(Format("pattern %ld uses packing type %ld", n, in.U8(at + 4)));
-    if (rows == 0 || rows > 256) return fail(Format("pattern %ld has %ld rows (1..256)", n, rows));
-    at += length;
-    if (!in.Has(at, bytes)) return fail(Format("pattern %ld's data runs past the file", n));
-    module.patterns[n].rows = rows;
-    if (!ReadPatternData(in, at, bytes, channels, n, module.patterns[n], log, error)) return false;
-    at += bytes;
+  module.instruments.resize(instrumentCount);
+  std::vector<std::vector<SampleHeader>> headers(instrumentCount);
+  // Version 0x0104 keeps the patterns first, then each instrument with its samples' data.
+  // The older versions keep the instruments' headers first, then the patterns, then the data
+  // of every sample.
+  auto readPatterns = [&]() {
+    for (uint32_t n = 0; n < patternCount; n++)
+      if (!ReadPattern(f, at, channels, n, module.patterns[n], error)) return false;
+    return true;
+  };
+  if (version == 0x0104 && !readPatterns()) return false;
+  for (uint32_t i = 0; i < instrumentCount; i++) {
+    if (!ReadInstrumentHeaders(f, at, i, module.instruments[i], headers[i], error)) return false;
+    if (version == 0x0104) ReadSampleData(f, at, i, module.instruments[i], headers[i]);
+  }
+  if (version < 0x0104) {
+    if (!readPatterns()) return false;
+    for (uint32_t i = 0; i < instrumentCount; i++)
+      ReadSampleData(f, at, i, module.instruments[i], headers[i]);
   }
   // Orders past the stored patterns play an empty 64-row pattern in FastTracker II.
   uint32_t highest = 0;
@@ -222,127 +464,6 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
   if (highest >= module.patterns.size()) {
     log.notes.push_back(Format("orders name patterns up to %ld; empty 64-row patterns are added", highest));
     module.patterns.resize(highest + 1);
-  }
-
-  module.instruments.resize(instrumentCount);
-  for (uint32_t i = 0; i < instrumentCount; i++) {
-    InstrumentModel& instrument = module.instruments[i];
-    std::string where = Format("instrument %ld", i + 1);
-    instrument.volumeEnvelope.value[0] = 64;
-    instrument.panningEnvelope.value[0] = 32;
-    if (!in.Has(at, 29)) return fail(where + "'s header runs past the file");
-    uint32_t length = in.U32(at), samples = in.U16(at + 27);
-    if (length < 29 || !in.Has(at, length)) return fail(where + Format("'s header size %ld is wrong", length));
-    if (samples > 255) return fail(where + Format(" has %ld samples", samples));
-    if (samples == 0) {
-      at += length;
-      continue;
-    }
-    // Fields of the extended header that the header's size leaves out read as zero.
-    uint8_t extra[214] = {};
-    size_t available = length - 29 < sizeof extra ? length - 29 : sizeof extra;
-    std::memcpy(extra, data + at + 29, available);
-    Cursor x{extra, sizeof extra};
-    std::memcpy(instrument.keyMap, extra + 4, 96);
-    ReadEnvelope(x, 100, x.U8(196), x.U8(198), x.U8(199), x.U8(200), x.U8(204), 64,
-                 where + " volume envelope", instrument.volumeEnvelope, log);
-    ReadEnvelope(x, 148, x.U8(197), x.U8(201), x.U8(202), x.U8(203), x.U8(205), 32,
-                 where + " panning envelope", instrument.panningEnvelope, log);
-    uint32_t vibrato = x.U8(206);
-    if (vibrato > 3) {
-      log.losses.push_back(where + Format(": vibrato type %ld read as sine", vibrato));
-      vibrato = 0;
-    }
-    instrument.vibratoWaveform = VibratoFromXm[vibrato];
-    instrument.vibratoSweep = uint8_t(x.U8(207));
-    instrument.vibratoDepth = uint8_t(x.U8(208));
-    instrument.vibratoRate = uint8_t(x.U8(209));
-    instrument.fadeOut = uint16_t(x.U16(210));
-    at += length;
-
-    struct Header {
-      uint32_t length, loopStart, loopLength, type;
-    };
-    std::vector<Header> headers(samples);
-    instrument.samples.resize(samples);
-    for (uint32_t s = 0; s < samples; s++) {
-      if (!in.Has(at, 40)) return fail(where + Format(" sample %ld's header runs past the file", s));
-      Header& h = headers[s];
-      SampleModel& sample = instrument.samples[s];
-      h = {in.U32(at), in.U32(at + 4), in.U32(at + 8), in.U8(at + 14)};
-      uint32_t volume = in.U8(at + 12);
-      int finetune = int8_t(in.U8(at + 13)), relativeNote = int8_t(in.U8(at + 16));
-      if (in.U8(at + 17) == 0xAD) return fail(where + Format(" sample %ld is ADPCM-packed", s));
-      if (volume > 64) {
-        log.losses.push_back(where + Format(" sample %ld: volume %ld taken as 64", s, volume));
-        volume = 64;
-      }
-      sample.volume = uint8_t(volume);
-      sample.panning = uint8_t(in.U8(at + 15));
-      int pitch = relativeNote * 256 + finetune * 2;
-      if (pitch < -32768) {
-        log.losses.push_back(where + Format(" sample %ld: relative pitch below the lowest MXM holds", s));
-        pitch = -32768;
-      }
-      sample.relativePitch = int16_t(pitch);
-      sample.sixteenBit = h.type & 0x10;
-      at += 40;  // FastTracker II reads 40-byte sample headers whatever the size field says
-    }
-    for (uint32_t s = 0; s < samples; s++) {
-      Header& h = headers[s];
-      SampleModel& sample = instrument.samples[s];
-      std::string what = where + Format(" sample %ld", s);
-      uint32_t step = sample.sixteenBit ? 2 : 1;
-      uint32_t bytes = h.length;
-      if (!in.Has(at, bytes)) {
-        log.losses.push_back(what + ": its data runs past the end of the file; cut short");
-        bytes = uint32_t(size - at);
-      }
-      uint32_t count = bytes / step;
-      sample.values.resize(count);
-      int32_t sum = 0;
-      for (uint32_t v = 0; v < count; v++) {
-        if (sample.sixteenBit) {
-          sum = int16_t(sum + int32_t(in.U16(at + 2 * v)));
-        } else {
-          sum = int8_t(sum + int32_t(in.U8(at + v)));
-        }
-        sample.values[v] = int16_t(sum);
-      }
-      at += bytes;
-      uint32_t loopType = h.type & 3;
-      uint32_t loopStart = h.loopStart / step, loopLength = h.loopLength / step;
-      if (loopType == 3) {
-        log.losses.push_back(what + ": loop type 3 read as ping-pong");
-        loopType = 2;
-      }
-      if (loopType && loopLength > 0 && count > 0) {
-        if (loopStart >= count) {
-          log.losses.push_back(what + ": loop starts past the sample's end; the loop is dropped");
-        } else {
-          if (loopLength > count - loopStart) {
-            log.losses.push_back(what + ": loop runs past the sample's end; it ends there");
-            loopLength = count - loopStart;
-          }
-          if (loopStart + loopLength < count) {
-            log.losses.push_back(what + Format(": %ld values after the loop's end are dropped",
-                                               count - loopStart - loopLength));
-            sample.values.resize(loopStart + loopLength);
-          }
-          sample.looped = true;
-          sample.pingPong = loopType == 2;
-          sample.loopStartValue = loopStart;
-        }
-      }
-      if (sample.values.empty()) {
-        // An empty sample plays nothing; one silent value does the same and MXM can hold it.
-        log.notes.push_back(what + " is empty; it becomes one silent value");
-        sample.values.assign(1, 0);
-        sample.looped = false;
-        sample.pingPong = false;
-        sample.loopStartValue = 0;
-      }
-    }
   }
   // Numbers past 128 name no instrument at all: dropped, so that what is kept is what MXM and XM
   // both mean by it.
@@ -379,15 +500,19 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
 }
 
 bool ImportXm(const uint8_t* data, size_t size, bool lossy, std::vector<uint8_t>& image,
-              ConversionLog& log, std::string& error) {
+              ConversionLog& log, std::string& error, uint32_t sampleMemory) {
   ModuleModel module;
   if (!ReadXm(data, size, module, log, error)) return false;
+  if (!lossy && !log.damage.empty()) {
+    error = "the file is cut short: " + log.damage;
+    return false;
+  }
   if (!lossy && !log.losses.empty()) {
     error = "MXM cannot hold it exactly: " + log.losses.front() +
             (log.losses.size() > 1 ? Format(" (and %ld more)", long(log.losses.size() - 1)) : "");
     return false;
   }
-  return WriteMxm(module, image, error);
+  return WriteMxm(module, image, error, sampleMemory);
 }
 
 }  // namespace mxm

@@ -1,6 +1,6 @@
-// The XM reader and writer: FastTracker II extended modules (format version 0x0104) to MXM
-// images and back, for the tools, the tests and --module. Whatever one format cannot hold of
-// the other is named in a ConversionLog.
+// The XM reader and writer: FastTracker II extended modules (read in format versions 0x0102 to
+// 0x0104, written in 0x0104) to MXM images and back, for the tools, the tests and --module.
+// Whatever one format cannot hold of the other is named in a ConversionLog.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,13 +12,18 @@
 namespace mxm {
 
 // Reads an .xm file into a module. What MXM cannot hold exactly goes to log.losses (the module
-// then holds the nearest it can); a broken file, or one MXM cannot carry at all, returns false.
+// then holds the nearest it can); a file that ends early is read up to its end, the rest empty
+// or silent, with log.damage saying where; a broken file, or one MXM cannot carry at all,
+// returns false.
 bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog& log,
             std::string& error);
 
-// .xm file to MXM image; with losses and !lossy, refuses naming the first of them.
+// .xm file to MXM image; with losses and !lossy, refuses naming the first of them. The image
+// brings at most sampleMemory bytes of sample data: an MXM file's 1 MiB unless it is only to be
+// played (up to XmSampleMemoryBytes).
 bool ImportXm(const uint8_t* data, size_t size, bool lossy, std::vector<uint8_t>& image,
-              ConversionLog& log, std::string& error);
+              ConversionLog& log, std::string& error,
+              uint32_t sampleMemory = MxmSampleMemoryBytes);
 
 // Writes a module as an .xm file. What XM cannot hold goes to log.losses (and is left out or
 // brought to the nearest value XM has); returns false only for what cannot be written at all.

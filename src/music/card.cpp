@@ -2,12 +2,28 @@
 // panning. The player calls these between ticks; CardMix (card_mix.cpp) plays what they set.
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "music/card.h"
 #include "music/card_state.h"
 #include "music/mxm_format.h"
 
-uint8_t CardMemory[CardMemoryBytes];
+static uint8_t CardStandardMemory[CardStandardMemoryBytes];
+static std::unique_ptr<uint8_t[]> CardLargeMemory;
+uint8_t* CardMemory = CardStandardMemory;
+uint32_t CardMemoryBytes = CardStandardMemoryBytes;
+
+bool CardReserveMemory(uint64_t bytes) {
+  if (bytes <= CardMemoryBytes) return true;
+  if (bytes > CardLargestMemoryBytes) return false;
+  std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[bytes]());
+  if (!memory) return false;
+  CardLargeMemory = std::move(memory);
+  CardMemory = CardLargeMemory.get();
+  CardMemoryBytes = uint32_t(bytes);
+  return true;
+}
 CardVoice CardVoices[CardSlotCount];
 
 // A cut-off sound keeps playing in the voice's ramp-out slot while its gains fall to 0, so the

@@ -2,13 +2,21 @@
 // sample from that memory with forward or ping-pong loops, at a frequency, volume and panning
 // the player sets once per tick. The mixer renders stereo between ticks. Written by the player
 // (between ticks) and by the audio driver (mixing); no other state is shared.
+// An XM module may bring more sample data than the card's 1 MiB: for it the memory is made as
+// large as it needs (up to CardLargestMemoryBytes) at start-up, before anything plays.
 #pragma once
 #include <cstdint>
 
 constexpr int CardVoiceCount = 32;
-constexpr uint32_t CardMemoryBytes = 1u << 20;
+constexpr uint32_t CardStandardMemoryBytes = 1u << 20;   // the card's own: MXM and the show
+constexpr uint32_t CardLargestMemoryBytes = 256u << 20;  // for XM modules
 
-extern uint8_t CardMemory[CardMemoryBytes];  // the sample data block, copied from address 0
+extern uint8_t* CardMemory;        // the sample data block, copied from address 0
+extern uint32_t CardMemoryBytes;   // its size: CardStandardMemoryBytes unless made larger
+
+// Makes the memory at least `bytes` large (keeping none of its contents when it grows). False
+// beyond CardLargestMemoryBytes or when the memory cannot be had. Never call it while playing.
+bool CardReserveMemory(uint64_t bytes);
 
 // Starts (or restarts) a voice on a sample. start, loopStart and end are byte positions in card
 // memory as in the module's sample records (end = the last value, also the loop end); mode uses

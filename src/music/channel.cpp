@@ -48,6 +48,7 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
 
   if (instrument) channel.instrumentNumber = instrument;
   channel.lastNote = note;
+  channel.freshInstrument = 0;
   channel.realNote = uint8_t(realNote);
   channel.instrumentOffset = record;
   channel.sampleOffset = sampleAt;
@@ -81,19 +82,20 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
 
 namespace {
 
-// A note beside tone portamento only sets where the slide goes.
+// A note beside tone portamento only sets where the slide goes. Where the instrument in force
+// has no sample for the note (an empty instrument), FastTracker II still sets the target, of
+// its empty sample's relative note 0 and finetune 0.
 void SetPortamentoTarget(PlayerChannel& channel, uint8_t note) {
-  int realNote = note - 1 + channel.relativeNote;
-  if (!channel.sampleOffset || realNote < 0 || realNote > HighestNote) return;
-  channel.targetPeriod = NotePeriod(Linear(), realNote, channel.finetune);
+  int relativeNote = channel.relativeNote, finetune = channel.finetune;
+  uint32_t record = InstrumentRecord(channel.instrumentNumber);
+  const uint8_t* ins = record ? Record(record) : nullptr;
+  bool emptyInstrument = ins && ins[mxm::InsKeyMap + note - 1] >= mxm::Read32(ins + mxm::InsSampleCount);
+  if (emptyInstrument) relativeNote = 0, finetune = 0;
+  int realNote = note - 1 + relativeNote;
+  if ((!channel.sampleOffset && !emptyInstrument) || realNote < 0 || realNote > HighestNote) return;
+  channel.targetPeriod = NotePeriod(Linear(), realNote, finetune);
   if (channel.targetPeriod == channel.period) channel.portaDirection = 0;
   else channel.portaDirection = channel.targetPeriod > channel.period ? 1 : 2;
-}
-
-int32_t PointPosition(const uint8_t* envelope, int point) {
-  int32_t position = 0;
-  for (int i = 0; i < point; i++) position += int32_t(mxm::Read16(envelope + mxm::EnvPoints + 4 * i));
-  return position;
 }
 
 }  // namespace
@@ -106,7 +108,9 @@ uint32_t InstrumentRecord(uint8_t number) {
 uint32_t SampleValues(const uint8_t* sample) {
   uint32_t start = mxm::Read24(sample + mxm::SmpStart), end = mxm::Read24(sample + mxm::SmpEnd);
   uint32_t width = sample[mxm::SmpMode] & mxm::ModeSixteenBit ? 2 : 1;
-  if (end < start) return 0;  // an empty sample: its end just before its start
+  // An empty sample: its end just before its start (as 24-bit positions: one at 0 ends at
+  // 0xFFFFFF or 0xFFFFFE).
+  if (((end + width) & 0xFFFFFF) == start || end < start) return 0;
   return (end - start) / width + 1;
 }
 
@@ -196,6 +200,10 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
   if (!InstrumentRecord(instrument)) instrument = 0;  // numbers above the count are ignored
   bool portamento = channel.effect == fx::TonePorta || channel.effect == fx::TonePortaSlide ||
                     (volume >> 4) == 0xF;
+  // As in FastTracker II, a lone number on a channel that has played no note yet is taken up
+  // by its next note, which plays that instrument with its sample's volume and panning.
+  if (!instrument && note >= 1 && note <= 96 && !portamento) instrument = channel.freshInstrument;
+  if (note >= 1 && note <= 96) channel.noteGiven = 1;
   if (channel.effect == fx::KeyOff && channel.param == 0) {
     // K00 is a key-off, except beside volume-column tone portamento, which cancels it.
     if ((volume >> 4) == 0xF) channel.effect = 0;
@@ -219,6 +227,7 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
     // fade-out of what is playing (on purpose, as in FastTracker II, not of the instrument
     // named) and a fresh start of the envelopes, without restarting the sample.
     channel.instrumentNumber = instrument;
+    if (note == 0 && !channel.noteGiven) channel.freshInstrument = instrument;
     if (channel.instrumentOffset)
       channel.fadeOutSpeed = uint16_t(mxm::Read16(Record(channel.instrumentOffset) + mxm::InsFadeOut));
     TakeSampleDefaults(channel);
@@ -232,6 +241,8 @@ void StartDelayedNote(PlayerChannel& channel) {
   uint8_t instrument = InstrumentRecord(event.instrument) ? event.instrument : 0;
   // Without a note the last note given plays again; a key-off stays a key-off.
   uint8_t note = event.note ? event.note : channel.lastNote;
+  if (!instrument && note >= 1 && note <= 96) instrument = channel.freshInstrument;
+  if (note >= 1 && note <= 96) channel.noteGiven = 1;
   // The note starts even beside a volume-column portamento, which then slides on from it.
   if (note == mxm::NoteKeyOff) KeyOff(channel);
   else if (note >= 1 && note <= 96) TriggerNote(channel, note, instrument);
@@ -243,9 +254,11 @@ void StartDelayedNote(PlayerChannel& channel) {
   // whatever the note was, so a delayed key-off only cuts a note without a volume envelope.
   RestartEnvelopes(channel);
   // Of the volume column's first-tick commands only volume and panning are set on the delayed
-  // tick: fine slides are lost.
+  // tick: fine slides are lost, and so is a panning beside a delayed key-off.
   uint8_t column = event.volume;
-  if ((column >= 0x10 && column <= 0x50) || (column >> 4) == 0xC) RowVolumeColumn(channel, column);
+  bool panning = (column >> 4) == 0xC;
+  if ((column >= 0x10 && column <= 0x50) || (panning && note != mxm::NoteKeyOff))
+    RowVolumeColumn(channel, column);
 }
 
 void ResetChannels() {

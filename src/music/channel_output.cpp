@@ -6,12 +6,6 @@
 
 namespace {
 
-int32_t PointPosition(const uint8_t* block, int point) {
-  int32_t position = 0;
-  for (int i = 0; i < point; i++) position += int32_t(mxm::Read16(block + mxm::EnvPoints + 4 * i));
-  return position;
-}
-
 int32_t PointValue(const uint8_t* block, int point) {
   return int32_t(mxm::Read16(block + mxm::EnvPoints + 4 * point + 2));
 }

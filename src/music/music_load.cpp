@@ -39,7 +39,9 @@ int MusicLoad(uint8_t* workArea, uint32_t longestInterval, uint8_t* module, uint
   Player = new (workArea) PlayerState{};
   PlayerState& p = *Player;
 
-  bool valid = module && ValidateModule(module, moduleBytes, nullptr);
+  // Without a card no sample is copied: an XM module's image may bring more than it holds.
+  uint32_t sampleMemory = port ? CardMemoryBytes : mxm::XmSampleMemoryBytes;
+  bool valid = module && ValidateModule(module, moduleBytes, nullptr, sampleMemory);
   if (valid && (module[mxm::Flags] & mxm::FlagDeltaCoded)) DecodeSamples(module);
   p.image = valid ? module : FallbackModule;
   p.imageBytes = valid ? moduleBytes : FallbackModuleBytes;
@@ -62,7 +64,7 @@ int MusicLoad(uint8_t* workArea, uint32_t longestInterval, uint8_t* module, uint
   p.minimumPeriod = int32_t(mxm::Read32(h + mxm::MinimumPeriod));
   p.maximumPeriod = int32_t(mxm::Read32(h + mxm::MaximumPeriod));
   p.firstTickAt = longestInterval;
-  p.firstTickTicks = int32_t(TempoTickTicks / h[mxm::InitialTempo]);
+  p.firstTickTicks = int32_t(TempoTickTicks / h[mxm::InitialTempo]);  // rounded down, as every tick
   ResetSong(0);
   return valid ? 1 : 0;
 }

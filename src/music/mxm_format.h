@@ -69,6 +69,11 @@ constexpr uint8_t VibratoRampUp = 3;
 constexpr uint32_t XmMinimumPeriod = 1;
 constexpr uint32_t XmMaximumPeriod = 31999;
 
+// Sample data an MXM module may bring: the card's memory. The image an XM module is read into
+// for playing may bring more, up to XmSampleMemoryBytes, for which the card is made larger.
+constexpr uint32_t MxmSampleMemoryBytes = 1u << 20;
+constexpr uint32_t XmSampleMemoryBytes = 256u << 20;
+
 // Envelope block: last point (0: none), sustain point (255: none), loop start, loop end
 // (255: no loop), then 12 points of (u16 ticks to the next point, u16 value 0..64).
 constexpr uint32_t EnvLastPoint = 0;

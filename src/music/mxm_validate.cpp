@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "music/card.h"
 #include "music/mxm_format.h"
 
 namespace {
@@ -25,6 +24,12 @@ struct Checker {
   // The sample data block, [dataStart, dataEnd).
   uint64_t dataStart, dataEnd;
   uint32_t channelCount;
+  uint32_t sampleMemory;  // the most sample data the image may bring
+  // What the walked patterns and instrument records cover, [start, end); end 0 where unknown.
+  uint64_t patternStart[MaxPatterns], patternEnd[MaxPatterns];
+  uint64_t instrumentStart[MaxInstruments], instrumentEnd[MaxInstruments];
+  // Per part of the sample data (8-bit, 16-bit): where the next sample may begin.
+  uint64_t sampleFree[2];
 
   bool Done() const { return firstOnly && found > 0; }
 
@@ -76,9 +81,13 @@ bool CheckSampleBlock(Checker& c) {
                     2 * uint64_t(Read32(c.image + SampleValues16));
   c.dataStart = start;
   c.dataEnd = start + length;
-  if (length > CardMemoryBytes) {
-    c.Report(SampleBytes8, "%llu bytes of sample data, more than the card's %u",
-             (unsigned long long)length, CardMemoryBytes);
+  if (length > c.sampleMemory) {
+    if (c.sampleMemory == MxmSampleMemoryBytes)
+      c.Report(SampleBytes8, "%llu bytes of sample data, more than the card's %u",
+               (unsigned long long)length, c.sampleMemory);
+    else
+      c.Report(SampleBytes8, "%llu bytes of sample data, more than the %u MiB a module may bring",
+               (unsigned long long)length, c.sampleMemory >> 20);
     return false;
   }
   if (start < HeaderBytes || start + length > c.bytes) {
@@ -90,11 +99,11 @@ bool CheckSampleBlock(Checker& c) {
   return true;
 }
 
-void CheckPattern(Checker& c, int pattern, int order) {
-  uint64_t at = Read32(c.image + PatternOffsets + 4 * pattern);
-  if (!c.Inside(at, 4)) {
-    c.Report(PatternOffsets + 4 * pattern, "pattern %d (order %d) at 0x%llX lies %s", pattern,
-             order, (unsigned long long)at, c.Where(at, 4));
+// Walks the rows of a pattern from its row count at `at`, which ends where the walk stopped. A
+// pattern must end before `limit`, where pattern `next` begins.
+void WalkPattern(Checker& c, int pattern, uint64_t& at, uint64_t limit, int next) {
+  if (at + 4 > limit) {
+    c.Report(at, "pattern %d's row count runs into pattern %d", pattern, next);
     return;
   }
   uint32_t rows = Read32(c.image + at);
@@ -108,6 +117,10 @@ void CheckPattern(Checker& c, int pattern, int order) {
   auto byteAt = [&](uint64_t position, uint8_t* value) {
     if (!c.Inside(position, 1)) {
       c.Report(position, "pattern %d row %u runs %s", pattern, row, c.Where(position, 1));
+      return false;
+    }
+    if (position >= limit) {
+      c.Report(position, "pattern %d row %u runs into pattern %d", pattern, row, next);
       return false;
     }
     *value = c.image[position];
@@ -158,18 +171,54 @@ void CheckPattern(Checker& c, int pattern, int order) {
   }
 }
 
+// Checks one pattern. Patterns never share bytes (every reader would hold the same rows twice):
+// each walk stops where a pattern walked before begins, so all the walks together read each
+// byte of the image at most once.
+void CheckPattern(Checker& c, int pattern) {
+  uint64_t start = Read32(c.image + PatternOffsets + 4 * pattern), at = start;
+  if (!c.Inside(at, 4)) {
+    c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies %s", pattern,
+             (unsigned long long)at, c.Where(at, 4));
+    return;
+  }
+  uint64_t limit = c.bytes;
+  int next = -1;
+  for (int other = 0; other < MaxPatterns; other++) {
+    if (!c.patternEnd[other]) continue;
+    if (at >= c.patternStart[other] && at < c.patternEnd[other]) {
+      c.Report(PatternOffsets + 4 * pattern, "pattern %d at 0x%llX lies inside pattern %d", pattern,
+               (unsigned long long)at, other);
+      return;
+    }
+    if (c.patternStart[other] > at && c.patternStart[other] < limit) {
+      limit = c.patternStart[other];
+      next = other;
+    }
+  }
+  WalkPattern(c, pattern, at, limit, next);
+  // Also a broken pattern keeps the bytes its walk read.
+  c.patternStart[pattern] = start;
+  c.patternEnd[pattern] = at > start ? at : start + 1;
+}
+
+// Every pattern below the pattern count is walked, whether an order plays it or not, so that
+// what is valid can also be read and written back whole; the orders name only those patterns.
 void CheckPatterns(Checker& c) {
   uint32_t orders = Read32(c.image + OrderCount);
-  bool checked[MaxPatterns] = {};
+  uint32_t patterns = Read32(c.image + PatternCount);
   for (uint32_t order = 0; order < orders && !c.Done(); order++) {
     uint8_t pattern = c.image[OrderTable + order];
+    if (pattern >= patterns)
+      c.Report(OrderTable + order, "order %u names pattern %u, past the pattern count %u", order,
+               pattern, patterns);
+  }
+  for (uint32_t pattern = 0; pattern < patterns && !c.Done(); pattern++) {
     if (Read32(c.image + PatternOffsets + 4 * pattern) == 0) {
-      c.Report(OrderTable + order, "order %u names pattern %u, which is missing", order, pattern);
+      c.Report(PatternOffsets + 4 * pattern, "pattern %u, below the pattern count %u, is missing",
+               pattern, patterns);
       continue;
     }
-    if (checked[pattern]) continue;
-    checked[pattern] = true;
-    CheckPattern(c, pattern, int(order));
+    CheckPattern(c, int(pattern));
   }
 }
 
@@ -222,6 +271,7 @@ void CheckSample(Checker& c, uint64_t at, int instrument, uint32_t sample) {
   if (((uint64_t(end) + valueBytes) & 0xFFFFFF) == start && start >= partStart &&
       start <= partEnd)
     return;  // an empty sample (its end just before its start): it plays nothing
+  uint64_t& free = c.sampleFree[sixteen ? 1 : 0];
   auto aligned = [&](uint32_t position) { return (position - partStart) % valueBytes == 0; };
   if (start > end || start < partStart || uint64_t(end) + valueBytes > partEnd || !aligned(start) ||
       !aligned(end)) {
@@ -231,6 +281,13 @@ void CheckSample(Checker& c, uint64_t at, int instrument, uint32_t sample) {
              (unsigned long long)partEnd);
     return;
   }
+  // The samples of a part follow the order of their records, each after the one before (back
+  // to back as written, or with gaps), so no two share values.
+  if (start < free)
+    c.Report(at + SmpStart, "instrument %d sample %u: values 0x%X..0x%X begin before 0x%llX, where "
+             "the sample before it in the %s part ends", instrument, sample, start, end,
+             (unsigned long long)free, sixteen ? "16-bit" : "8-bit");
+  free = uint64_t(end) + valueBytes;
   if ((mode & ModeLooped) && (loopStart < start || loopStart > end || !aligned(loopStart)))
     c.Report(at + SmpLoopStart, "instrument %d sample %u: loop start 0x%X outside the sample "
              "0x%X..0x%X", instrument, sample, loopStart, start, end);
@@ -239,6 +296,9 @@ void CheckSample(Checker& c, uint64_t at, int instrument, uint32_t sample) {
 void CheckInstruments(Checker& c) {
   uint32_t count = Read32(c.image + InstrumentCount);
   if (count > uint32_t(MaxInstruments)) return;
+  c.sampleFree[0] = 0;
+  c.sampleFree[1] = Read32(c.image + SampleBytes8);
+  // First where each record with its sample records lies: no two may share bytes.
   for (uint32_t instrument = 1; instrument <= count && !c.Done(); instrument++) {
     uint64_t slot = InstrumentOffsets + 4 * (instrument - 1);
     uint64_t at = Read32(c.image + slot);
@@ -258,6 +318,21 @@ void CheckInstruments(Checker& c) {
                (unsigned long long)samples, c.Where(at, length));
       continue;
     }
+    bool alone = true;
+    for (uint32_t other = 1; other < instrument && alone; other++)
+      if (c.instrumentEnd[other - 1] && at < c.instrumentEnd[other - 1] &&
+          c.instrumentStart[other - 1] < at + length) {
+        c.Report(slot, "instrument %u's records share bytes with instrument %u's", instrument, other);
+        alone = false;
+      }
+    if (!alone) continue;
+    c.instrumentStart[instrument - 1] = at;
+    c.instrumentEnd[instrument - 1] = at + length;
+  }
+  for (uint32_t instrument = 1; instrument <= count && !c.Done(); instrument++) {
+    if (!c.instrumentEnd[instrument - 1]) continue;
+    uint64_t at = c.instrumentStart[instrument - 1];
+    uint64_t samples = Read32(c.image + at + InsSampleCount);
     uint8_t waveform = c.image[at + InsVibratoWaveform];
     if (waveform > 3)
       c.Report(at + InsVibratoWaveform, "instrument %u: auto-vibrato waveform %u (0..3)", instrument,
@@ -270,8 +345,14 @@ void CheckInstruments(Checker& c) {
 }
 
 int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int capacity,
-          bool firstOnly) {
-  Checker c{image, bytes, problems, capacity, 0, firstOnly, 0, 0, 0};
+          bool firstOnly, uint32_t sampleMemory) {
+  Checker c{};
+  c.image = image;
+  c.bytes = bytes;
+  c.problems = problems;
+  c.capacity = capacity;
+  c.firstOnly = firstOnly;
+  c.sampleMemory = sampleMemory;
   if (bytes < 4 || std::memcmp(image, "MXM", 4) != 0) {
     c.Report(0, "not an MXM module: it does not begin with \"MXM\" and a zero byte");
     return c.found;
@@ -290,6 +371,11 @@ int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int cap
     c.Report(OrderCount, "order count %u, it must be 1..%d", orders, MaxOrders);
     return c.found;
   }
+  uint32_t patterns = Read32(image + PatternCount);
+  if (patterns > uint32_t(MaxPatterns)) {
+    c.Report(PatternCount, "%u patterns, at most %d", patterns, MaxPatterns);
+    return c.found;
+  }
   CheckHeaderFields(c);
   if (c.Done() || !CheckSampleBlock(c)) return c.found;
   CheckPatterns(c);
@@ -299,11 +385,12 @@ int Check(const uint8_t* image, uint32_t bytes, ModuleProblem* problems, int cap
 
 }  // namespace
 
-bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem) {
-  return Check(image, bytes, problem, problem ? 1 : 0, true) == 0;
+bool ValidateModule(const uint8_t* image, uint32_t bytes, ModuleProblem* problem,
+                    uint32_t sampleMemory) {
+  return Check(image, bytes, problem, problem ? 1 : 0, true, sampleMemory) == 0;
 }
 
 int ListModuleProblems(const uint8_t* image, uint32_t bytes, ModuleProblem* problems,
-                       int capacity) {
-  return Check(image, bytes, problems, capacity, false);
+                       int capacity, uint32_t sampleMemory) {
+  return Check(image, bytes, problems, capacity, false, sampleMemory);
 }

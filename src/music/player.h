@@ -87,7 +87,9 @@ struct PlayerChannel {
   uint16_t autoVibratoAmp8;   // auto-vibrato depth << 8 reached by the sweep
   uint16_t autoVibratoSweep8; // added per tick until the depth is reached (0: reached)
   uint8_t autoVibratoPosition;
-  uint8_t reserved[3];
+  uint8_t freshInstrument;    // a lone number given before any note, for the next note to take
+  uint8_t noteGiven;          // a row or delay has given a note 1..96 (played or not)
+  uint8_t reserved;
 
   // What the card gets this tick, computed in one place (ChannelUpdateOutput).
   double frequency;           // values per second

@@ -21,6 +21,13 @@ inline const uint8_t* Record(uint32_t offset) { return Player->image + offset; }
 inline bool Linear() { return Player->linearPeriods != 0; }
 inline int ChannelIndex(const PlayerChannel& channel) { return int(&channel - Player->channels); }
 
+// An envelope point's position in ticks: the sum of the ticks of the points before it.
+inline int32_t PointPosition(const uint8_t* envelope, int point) {
+  int32_t position = 0;
+  for (int i = 0; i < point; i++) position += int32_t(mxm::Read16(envelope + mxm::EnvPoints + 4 * i));
+  return position;
+}
+
 // The record of a valid instrument number (1..count), or 0.
 uint32_t InstrumentRecord(uint8_t number);
 // The values of a sample: 0 for an empty one.

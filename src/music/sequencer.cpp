@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "music/player.h"
+#include "music/replayer.h"
 
 namespace {
 
@@ -93,18 +94,18 @@ void ResetSong(int order) {
 void SongRowEffect(PlayerChannel& channel, uint8_t effect, uint8_t param) {
   PlayerState& p = *Player;
   switch (effect) {
-    case 0x0B:  // position jump
+    case fx::Jump:  // position jump
       p.jumpOrder = param;
       p.breakRow = 0;
       p.jumpFlag = 1;
       break;
-    case 0x0D: {  // pattern break, the row given in decimal digits
+    case fx::Break: {  // pattern break, the row given in decimal digits
       uint32_t row = (param >> 4) * 10u + (param & 15u);
       p.breakRow = uint8_t(row <= 63 ? row : 0);
       p.jumpFlag = 1;
       break;
     }
-    case 0x0F:  // speed below 32, tempo from 32
+    case fx::Speed:  // speed below 32, tempo from 32
       if (param == 0) break;  // on purpose: F00 would stop the song and the show with it
       if (param < 32) {
         p.speed = param;
@@ -113,7 +114,7 @@ void SongRowEffect(PlayerChannel& channel, uint8_t effect, uint8_t param) {
         p.tempo = param;
       }
       break;
-    case mxm::ExtendedEffectBase + 0x6:  // E6x pattern loop
+    case fx::E(0x6):  // E6x pattern loop
       if (param == 0) {
         channel.loopStartRow = uint8_t(p.row);
       } else if (channel.loopCounter == 0) {
@@ -125,7 +126,7 @@ void SongRowEffect(PlayerChannel& channel, uint8_t effect, uint8_t param) {
         p.breakFlag = 1;
       }
       break;
-    case mxm::ExtendedEffectBase + 0xE:  // EEx pattern delay: the rightmost channel's counts
+    case fx::E(0xE):  // EEx pattern delay: the rightmost channel's counts
       p.patternDelay = uint8_t(param + 1);
       break;
     default:
@@ -165,5 +166,8 @@ void PlayerTick() {
                                                    std::memory_order_relaxed);
   p.historyCount.store(count + 1, std::memory_order_release);
   p.tickCount++;
+  // On purpose the remainder of 2,983,615 / BPM is dropped on every tick, never carried: a
+  // tick is a whole number of timer ticks (23,868 at 125 BPM), and the show's scenes, which
+  // change on rows, are timed to those ticks.
   p.nextTickTime = time + TempoTickTicks / p.tempo;
 }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/frame_hash.h"
+#include "platform/frame_log_hasher.h"
 #include "platform/host.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
@@ -47,6 +49,12 @@ void AddFrameLogLine(const char* line, size_t length) {
   if (O.frameLogUsed + length > sizeof O.frameLogBuffer) FlushFrameLog();
   std::memcpy(O.frameLogBuffer + O.frameLogUsed, line, length);
   O.frameLogUsed += length;
+}
+
+void AddFrameLogLine(int64_t frame, uint64_t hash) {
+  char line[64];
+  int length = std::snprintf(line, sizeof line, "frame %" PRId64 " %016" PRIx64 "\n", frame, hash);
+  AddFrameLogLine(line, size_t(length));
 }
 
 // ---- PNG frames ----
@@ -168,10 +176,7 @@ void OpenVideo() {
 }  // namespace
 
 uint64_t FrameHash() {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (uint8_t byte : VgaMemory) hash = (hash ^ byte) * 0x100000001b3ull;
-  for (uint8_t level : ColourTable.levels) hash = (hash ^ level) * 0x100000001b3ull;
-  return hash;
+  return HashBytes(ColourTable.levels, sizeof ColourTable.levels, HashBytes(VgaMemory, ScreenBytes, FnvOffsetBasis));
 }
 
 void OpenHeadlessOutputs() {
@@ -184,6 +189,7 @@ void OpenHeadlessOutputs() {
   }
   if (options.frameLogPath) {
     if (!OpenOutputFile(O.frameLog, options.frameLogPath, OutputStdout::Allowed, "the frame log")) Refuse(O.frameLog.reason);
+    if (!StartFrameHasher(AddFrameLogLine)) Refuse("out of memory for the frame log");
     O.frameLogOpen = true;
     if (O.frameLog.fd == 1) Host.signOffToStderr = true;
   }
@@ -205,9 +211,8 @@ bool HeadlessWantsSound() { return O.wavOpen || O.videoOpen; }
 
 void WriteHeadlessFrame(int64_t frame) {
   if (O.frameLogOpen) {
-    char line[64];
-    int length = std::snprintf(line, sizeof line, "frame %" PRId64 " %016" PRIx64 "\n", frame, FrameHash());
-    AddFrameLogLine(line, size_t(length));
+    AddHashedFrame(frame);
+    TakeFrameHashes(false);
   }
   if (Host.options.framesOutDir && FrameSelected(frame)) {
     char path[OutputPathBytes + 32];
@@ -250,6 +255,8 @@ void HeadlessWriteSound(const int16_t* frames, uint32_t count) {
 
 void EndHeadlessFrames() {
   if (O.frameLogOpen) {
+    TakeFrameHashes(true);
+    StopFrameHasher();
     char line[64];
     int length = std::snprintf(line, sizeof line, "final %016" PRIx64 "\n", FrameHash());
     AddFrameLogLine(line, size_t(length));

@@ -20,6 +20,7 @@ AudioOutputState AudioOutput;
 AudioDeviceState AudioDevice;
 VideoEncoderState VideoEncoder;
 HeadlessOutputState HeadlessOutputs;
+FrameHasherState FrameHasher;
 ExitHandler ExitProgramHandler = nullptr;
 
 void ResetHost() {

@@ -119,6 +119,29 @@ struct VideoEncoderState {
 };
 extern VideoEncoderState VideoEncoder;
 
+// The frame log's hashing (frame_log_hasher.cpp): the show's thread copies each presented frame
+// into a slot of a ring of batches; a second thread hashes each full batch as independent
+// chains in one pass; the show's thread takes the hashes back in order. The counters only grow;
+// each is written by one thread.
+constexpr int FrameHashBatch = 16;
+constexpr int FrameHashBatches = 4;
+constexpr size_t FrameHashSlotBytes = size_t(ScreenBytes) + sizeof(Dac::levels);
+struct FrameHasherState {
+  uint8_t* slots = nullptr;  // FrameHashBatches * FrameHashBatch frames: video memory, then levels
+  int64_t numbers[FrameHashBatches][FrameHashBatch];  // the frames' numbers
+  uint64_t hashes[FrameHashBatches][FrameHashBatch];  // written by the hashing thread
+  uint64_t copied = 0;                 // frames copied in (show's thread)
+  uint64_t taken = 0;                  // batches whose hashes were taken back (show's thread)
+  std::atomic<uint32_t> published{0};  // full batches handed over (show's thread)
+  std::atomic<uint32_t> hashed{0};     // batches hashed (hashing thread)
+  std::atomic<uint32_t> wake{0};       // changed for each batch handed over and for the stop
+  std::atomic<uint32_t> stopping{0};
+  std::atomic<uint32_t> stopped{0};    // the hashing thread has ended
+  bool threaded = false;               // false: batches are hashed on the show's thread
+  void (*line)(int64_t frame, uint64_t hash) = nullptr;  // where the hashes go
+};
+extern FrameHasherState FrameHasher;
+
 // What a headless run writes (headless_outputs.cpp).
 constexpr size_t FrameLogBufferBytes = 1 << 16;
 struct HeadlessOutputState {

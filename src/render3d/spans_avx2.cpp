@@ -1,10 +1,11 @@
 // DrawSpansAvx2 and DrawSpanAvx2: the rasteriser's row loop and span fill for processors with
 // AVX2. They leave the same bits in both buffers as DrawSpans and DrawSpanPortable (spans.cpp),
 // which remain the reference. The work is split in two passes: the depth test runs sixteen
-// pixels to a window and packs the table addresses of the pixels that passed into a list; the
-// texels of the list are then looked up in one straight loop. Each pixel of a triangle is drawn
-// at most once, so the frame comes out as from the pixel-by-pixel order; a triangle's list is
-// finished before the next triangle starts.
+// pixels to a window and keeps the table addresses of the pixels that passed, whole windows in
+// one list and the passed pixels of the other windows packed into another; the texels of the
+// lists are then looked up in straight loops. Each pixel of a triangle is drawn at most once, so
+// the frame comes out as from the pixel-by-pixel order; a triangle's lists are finished before
+// the next triangle starts.
 #include "platform/cpu.h"
 
 #if PLONK_AVX2_PATHS
@@ -52,20 +53,52 @@ struct PassedPixels {
   alignas(32) uint16_t place[ListRoom];
 };
 
-// The texels of the list: each light-map address is moved by the two bump offsets, each byte
-// wrapping on its own (the column in the low byte, the row in the high byte): two byte adds, to
-// the low and the high byte register of one word.
+// The light-map address `light` moved by the two bump offsets of `bump`, each byte wrapping on
+// its own (the column in the low byte, the row in the high byte): two byte adds, to the low and
+// the high byte register of one word.
+inline __attribute__((always_inline)) uint32_t Bumped(uint32_t light, uint32_t bump, const int8_t* bumpOffsetU,
+                                                      const int8_t* bumpOffsetV) {
+  asm("addb (%[u],%q[b]), %b[l]\n\taddb (%[v],%q[b]), %h[l]"
+      : [l] "+Q"(light)
+      : [u] "R"(bumpOffsetU), [v] "R"(bumpOffsetV), [b] "R"(bump)
+      : "cc");
+  return light;
+}
+
+// The texels of the list.
 PLONK_TARGET_AVX2 void DrawPassed(PassedPixels& list, int count, uint8_t* frame) {
   const uint8_t* lightMap = LightMap;
   const int8_t* bumpOffsetU = BumpOffsetU;
   const int8_t* bumpOffsetV = BumpOffsetV;
   for (int i = 0; i < count; i++) {
     uint32_t bump = list.addresses[i] & 0xFFFF, light = list.addresses[i] >> 16;
-    asm("addb (%[u],%q[b]), %b[l]\n\taddb (%[v],%q[b]), %h[l]"
-        : [l] "+Q"(light)
-        : [u] "R"(bumpOffsetU), [v] "R"(bumpOffsetV), [b] "R"(bump)
-        : "cc");
-    frame[list.place[i]] = lightMap[light];
+    frame[list.place[i]] = lightMap[Bumped(light, bump, bumpOffsetU, bumpOffsetV)];
+  }
+}
+
+// Windows in which all sixteen pixels passed: the bump-table and light-map addresses of each
+// pixel as one pair (bump in the low half), in the order the in-lane unpacks leave them, and the
+// frame place of the window's first pixel.
+constexpr int FullRoom = 2 * (ScreenWidth / 16);
+struct FullWindows {
+  alignas(32) uint32_t addresses[FullRoom][16];
+  int32_t place[FullRoom];
+};
+// The pixel of each entry: the unpacks of sixteen lanes give lanes 0-3 and 8-11, then 4-7 and 12-15.
+constexpr int FullColumn[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
+
+// The texels of the whole windows: sixteen pixels each, at places known from the window's first.
+PLONK_TARGET_AVX2 void DrawFull(const FullWindows& full, int count, uint8_t* frame) {
+  const uint8_t* lightMap = LightMap;
+  const int8_t* bumpOffsetU = BumpOffsetU;
+  const int8_t* bumpOffsetV = BumpOffsetV;
+  for (int w = 0; w < count; w++) {
+    uint8_t* pixels = frame + full.place[w];
+    const uint32_t* addresses = full.addresses[w];
+#pragma GCC unroll 16
+    for (int j = 0; j < 16; j++)
+      pixels[FullColumn[j]] =
+          lightMap[Bumped(addresses[j] >> 16, addresses[j] & 0xFFFF, bumpOffsetU, bumpOffsetV)];
   }
 }
 
@@ -122,6 +155,8 @@ struct SpanTest {
   const WideLanes& lanes;
   PassedPixels& list;
   int count;
+  FullWindows& full;
+  int fullCount;
   int x;
   __m256i value[SpanValueCount];
 
@@ -150,13 +185,20 @@ struct SpanTest {
       _mm256_storeu_si256(depthWindow, _mm256_blendv_epi8(stored, depth, nearer));
       const __m256i bump = TableAddress(value[SpanBumpU], value[SpanBumpV]);
       const __m256i light = TableAddress(value[SpanEnvU], value[SpanEnvV]);
-      const __m256i places = _mm256_add_epi16(Broadcast(uint16_t(place + window)), laneColumn);
       const unsigned passed = unsigned(_mm_movemask_epi8(
           _mm_packs_epi16(_mm256_castsi256_si128(nearer), _mm256_extracti128_si256(nearer, 1))));
-      count = Append(list, count, passed & 0xFF, _mm256_castsi256_si128(bump), _mm256_castsi256_si128(light),
-                     _mm256_castsi256_si128(places));
-      count = Append(list, count, passed >> 8, _mm256_extracti128_si256(bump, 1),
-                     _mm256_extracti128_si256(light, 1), _mm256_extracti128_si256(places, 1));
+      if (passed == 0xFFFF) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(full.addresses[fullCount]), _mm256_unpacklo_epi16(bump, light));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(full.addresses[fullCount] + 8),
+                           _mm256_unpackhi_epi16(bump, light));
+        full.place[fullCount++] = place + window;
+      } else {
+        const __m256i places = _mm256_add_epi16(Broadcast(uint16_t(place + window)), laneColumn);
+        count = Append(list, count, passed & 0xFF, _mm256_castsi256_si128(bump), _mm256_castsi256_si128(light),
+                       _mm256_castsi256_si128(places));
+        count = Append(list, count, passed >> 8, _mm256_extracti128_si256(bump, 1),
+                       _mm256_extracti128_si256(light, 1), _mm256_extracti128_si256(places, 1));
+      }
     }
     if (!last) {
       for (int i = 0; i < SpanValueCount; i++) value[i] = _mm256_add_epi16(value[i], lanes.windowStep[i]);
@@ -167,11 +209,11 @@ struct SpanTest {
 
 constexpr int MostWindows = ScreenWidth / Lanes;  // a span of the whole row
 
-PLONK_TARGET_AVX2 inline __attribute__((always_inline)) int TestSpan(int16_t* depthRow, int place, int left,
+PLONK_TARGET_AVX2 inline __attribute__((always_inline)) void TestSpan(int16_t* depthRow, int place, int left,
                                                                      int right, const uint16_t start[SpanValueCount],
                                                                      const WideLanes& lanes, PassedPixels& list,
-                                                                     int count) {
-  SpanTest test{depthRow, place, left, right, start, lanes, list, count, left, {}};
+                                                                     int& count, FullWindows& full, int& fullCount) {
+  SpanTest test{depthRow, place, left, right, start, lanes, list, count, full, fullCount, left, {}};
   for (int i = 0; i < SpanValueCount; i++) test.value[i] = _mm256_add_epi16(Broadcast(start[i]), lanes.steps[i]);
   // The windows of the span, entered at the right case so that the last one runs last: one
   // computed jump per span in place of a loop whose end the processor would have to guess.
@@ -197,7 +239,8 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) int TestSpan(int16_t* de
     case 18: test.Window(false); [[fallthrough]];
     default: test.Window(true);
   }
-  return test.count;
+  count = test.count;
+  fullCount = test.fullCount;
 }
 
 }  // namespace
@@ -205,8 +248,11 @@ PLONK_TARGET_AVX2 inline __attribute__((always_inline)) int TestSpan(int16_t* de
 PLONK_TARGET_AVX2 void DrawSpanAvx2(int16_t* depthRow, uint8_t* frameRow, int left, int right,
                                     const SpanStart& s) {
   PassedPixels list;
-  int count = TestSpan(depthRow, 0, left, right, s.value, MakeWideLanes(s.gradient), list, 0);
+  FullWindows full;
+  int count = 0, fullCount = 0;
+  TestSpan(depthRow, 0, left, right, s.value, MakeWideLanes(s.gradient), list, count, full, fullCount);
   DrawPassed(list, count, frameRow);
+  DrawFull(full, fullCount, frameRow);
 }
 
 PLONK_TARGET_AVX2 void DrawSpansAvx2(TriangleEdges& edges, int rows) {
@@ -214,7 +260,8 @@ PLONK_TARGET_AVX2 void DrawSpansAvx2(TriangleEdges& edges, int rows) {
   for (int i = 0; i < SpanValueCount; i++) gradient[i] = uint16_t(edges.gradient8[i]);
   const WideLanes lanes = MakeWideLanes(gradient);
   PassedPixels list;
-  int count = 0;
+  FullWindows full;
+  int count = 0, fullCount = 0;
   for (; rows > 0; rows--) {
     int32_t left = edges.leftX16 >> FixedShift16;
     int32_t right = edges.rightX16 >> FixedShift16;
@@ -231,7 +278,12 @@ PLONK_TARGET_AVX2 void DrawSpansAvx2(TriangleEdges& edges, int rows) {
         DrawPassed(list, count, FrameBuffer);
         count = 0;
       }
-      count = TestSpan(DepthBuffer + edges.rowOffset, edges.rowOffset, left, right, start, lanes, list, count);
+      if (fullCount > FullRoom - ScreenWidth / Lanes) {
+        DrawFull(full, fullCount, FrameBuffer);
+        fullCount = 0;
+      }
+      TestSpan(DepthBuffer + edges.rowOffset, edges.rowOffset, left, right, start, lanes, list, count, full,
+               fullCount);
     }
     edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
     edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);
@@ -240,6 +292,7 @@ PLONK_TARGET_AVX2 void DrawSpansAvx2(TriangleEdges& edges, int rows) {
     edges.rowOffset += ScreenWidth;
   }
   DrawPassed(list, count, FrameBuffer);
+  DrawFull(full, fullCount, FrameBuffer);
 }
 
 #endif

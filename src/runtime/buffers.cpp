@@ -12,6 +12,21 @@
 
 uint8_t* MusicWorkArea = nullptr;
 
+namespace {
+// The sizes of the buffers that are also written as table files, each stated once for both
+// lists. Where a buffer has room to spare, the file holds only the table in it.
+constexpr uint32_t MapBytes = TextureSize * TextureSize;  // a 256x256 map, one byte a cell
+constexpr uint32_t LightMapBufferBytes = MapBytes + 2;    // two spare bytes, never read
+constexpr uint32_t LookupTableBytes = ScreenWidth * ScreenHeight * 2;  // a word a pixel
+constexpr uint32_t LookupBufferBytes = 131072;  // the lookup table and 3,072 bytes never used
+constexpr uint32_t FireBytes = FireColumns * FireRows;
+constexpr uint32_t FaceListBytes = ObjectFaces * sizeof(Face);
+constexpr uint32_t ObjectBytes = ObjectVertices * sizeof(Vertex);
+constexpr uint32_t PaletteBytes = sizeof(Palette);
+static_assert(LookupTableBytes == 128000 && FireBytes == 35840 && FaceListBytes == 384 &&
+              ObjectBytes == 1152 && PaletteBytes == 1536);
+}  // namespace
+
 template <typename T>
 static void** Slot(T*& pointer) {
   return reinterpret_cast<void**>(&pointer);
@@ -19,33 +34,33 @@ static void** Slot(T*& pointer) {
 
 const BufferSlot BufferTable[BufferCount] = {
     {"MusicWorkArea", 16384, Slot(MusicWorkArea)},
-    {"RingTable", 131072, Slot(RingTable)},
-    {"TunnelTable", 131072, Slot(TunnelTable)},
-    {"BumpNoise", 65536, Slot(BumpNoise)},
-    {"LightMap", 65538, Slot(LightMap)},
+    {"RingTable", LookupBufferBytes, Slot(RingTable)},
+    {"TunnelTable", LookupBufferBytes, Slot(TunnelTable)},
+    {"BumpNoise", MapBytes, Slot(BumpNoise)},
+    {"LightMap", LightMapBufferBytes, Slot(LightMap)},
     {"DepthBuffer", 128000, Slot(DepthBuffer)},
-    {"Texture", 65536, Slot(Texture)},
+    {"Texture", MapBytes, Slot(Texture)},
     {"WarpGrid", 258084, Slot(WarpGrid)},
     {"DrawOrder", 256, Slot(DrawOrder)},
     {"SortScratch", 256, Slot(SortScratch)},
     {"SortCounters", 512, Slot(SortCounters)},
     {"PositionMatrix", 36, Slot(PositionMatrix)},
     {"NormalMatrix", 36, Slot(NormalMatrix)},
-    {"CurrentPalette", 1536, Slot(CurrentPalette)},
-    {"FadeDeltas", 1536, Slot(FadeDeltas)},
-    {"HeightMap", 65536, Slot(HeightMap)},
+    {"CurrentPalette", PaletteBytes, Slot(CurrentPalette)},
+    {"FadeDeltas", PaletteBytes, Slot(FadeDeltas)},
+    {"HeightMap", MapBytes, Slot(HeightMap)},
     {"FrameBuffer", 64000, Slot(FrameBuffer)},
-    {"BumpOffsetU", 65536, Slot(BumpOffsetU)},
-    {"BumpOffsetV", 65536, Slot(BumpOffsetV)},
-    {"FaceList", 384, Slot(FaceList)},
-    {"WorkingObject", 1152, Slot(WorkingObject)},
-    {"MorphDeltas", 1152, Slot(MorphDeltas)},
-    {"Object0", 1152, Slot(ObjectStore[0])},
-    {"Object1", 1152, Slot(ObjectStore[1])},
-    {"Object2", 1152, Slot(ObjectStore[2])},
-    {"Object3", 1152, Slot(ObjectStore[3])},
-    {"Object4", 1152, Slot(ObjectStore[4])},
-    {"FireBuffer", 35840, Slot(FireBuffer)},
+    {"BumpOffsetU", MapBytes, Slot(BumpOffsetU)},
+    {"BumpOffsetV", MapBytes, Slot(BumpOffsetV)},
+    {"FaceList", FaceListBytes, Slot(FaceList)},
+    {"WorkingObject", ObjectBytes, Slot(WorkingObject)},
+    {"MorphDeltas", ObjectBytes, Slot(MorphDeltas)},
+    {"Object0", ObjectBytes, Slot(ObjectStore[0])},
+    {"Object1", ObjectBytes, Slot(ObjectStore[1])},
+    {"Object2", ObjectBytes, Slot(ObjectStore[2])},
+    {"Object3", ObjectBytes, Slot(ObjectStore[3])},
+    {"Object4", ObjectBytes, Slot(ObjectStore[4])},
+    {"FireBuffer", FireBytes, Slot(FireBuffer)},
 };
 
 void AllocateBuffers() {
@@ -64,26 +79,26 @@ struct TableFile {
 bool WriteTables(const char* directory) {
   static_assert(std::endian::native == std::endian::little, "tables are written as they lie in memory");
   const TableFile files[] = {
-      {"HeightMap", reinterpret_cast<const void* const*>(&HeightMap), 65536},
-      {"Texture", reinterpret_cast<const void* const*>(&Texture), 65536},
-      {"BumpNoise", reinterpret_cast<const void* const*>(&BumpNoise), 65536},
-      {"BumpOffsetU", reinterpret_cast<const void* const*>(&BumpOffsetU), 65536},
-      {"BumpOffsetV", reinterpret_cast<const void* const*>(&BumpOffsetV), 65536},
-      {"LightMap", reinterpret_cast<const void* const*>(&LightMap), 65536},
-      {"FireBuffer", reinterpret_cast<const void* const*>(&FireBuffer), 35840},
-      {"RingTable", reinterpret_cast<const void* const*>(&RingTable), 128000},
-      {"TunnelTable", reinterpret_cast<const void* const*>(&TunnelTable), 128000},
-      {"FaceList", reinterpret_cast<const void* const*>(&FaceList), 384},
-      {"Object0", reinterpret_cast<const void* const*>(&ObjectStore[0]), 1152},
-      {"Object1", reinterpret_cast<const void* const*>(&ObjectStore[1]), 1152},
-      {"Object2", reinterpret_cast<const void* const*>(&ObjectStore[2]), 1152},
-      {"Object3", reinterpret_cast<const void* const*>(&ObjectStore[3]), 1152},
-      {"Object4", reinterpret_cast<const void* const*>(&ObjectStore[4]), 1152},
-      {"BlackPalette", reinterpret_cast<const void* const*>(&BlackPalette), 1536},
-      {"FirePalette", reinterpret_cast<const void* const*>(&FirePalette), 1536},
-      {"BluePalette", reinterpret_cast<const void* const*>(&BluePalette), 1536},
-      {"GreenPalette", reinterpret_cast<const void* const*>(&GreenPalette), 1536},
-      {"GreyPalette", reinterpret_cast<const void* const*>(&GreyPalette), 1536},
+      {"HeightMap", reinterpret_cast<const void* const*>(&HeightMap), MapBytes},
+      {"Texture", reinterpret_cast<const void* const*>(&Texture), MapBytes},
+      {"BumpNoise", reinterpret_cast<const void* const*>(&BumpNoise), MapBytes},
+      {"BumpOffsetU", reinterpret_cast<const void* const*>(&BumpOffsetU), MapBytes},
+      {"BumpOffsetV", reinterpret_cast<const void* const*>(&BumpOffsetV), MapBytes},
+      {"LightMap", reinterpret_cast<const void* const*>(&LightMap), MapBytes},
+      {"FireBuffer", reinterpret_cast<const void* const*>(&FireBuffer), FireBytes},
+      {"RingTable", reinterpret_cast<const void* const*>(&RingTable), LookupTableBytes},
+      {"TunnelTable", reinterpret_cast<const void* const*>(&TunnelTable), LookupTableBytes},
+      {"FaceList", reinterpret_cast<const void* const*>(&FaceList), FaceListBytes},
+      {"Object0", reinterpret_cast<const void* const*>(&ObjectStore[0]), ObjectBytes},
+      {"Object1", reinterpret_cast<const void* const*>(&ObjectStore[1]), ObjectBytes},
+      {"Object2", reinterpret_cast<const void* const*>(&ObjectStore[2]), ObjectBytes},
+      {"Object3", reinterpret_cast<const void* const*>(&ObjectStore[3]), ObjectBytes},
+      {"Object4", reinterpret_cast<const void* const*>(&ObjectStore[4]), ObjectBytes},
+      {"BlackPalette", reinterpret_cast<const void* const*>(&BlackPalette), PaletteBytes},
+      {"FirePalette", reinterpret_cast<const void* const*>(&FirePalette), PaletteBytes},
+      {"BluePalette", reinterpret_cast<const void* const*>(&BluePalette), PaletteBytes},
+      {"GreenPalette", reinterpret_cast<const void* const*>(&GreenPalette), PaletteBytes},
+      {"GreyPalette", reinterpret_cast<const void* const*>(&GreyPalette), PaletteBytes},
   };
   constexpr int FileCount = sizeof files / sizeof files[0];
   // Write every file under a temporary name first; rename them only when all are complete.

@@ -13,13 +13,19 @@ int32_t ClockMark = 0;
 uint32_t FrameSteps = 0;
 int32_t StepCount = 0;
 
+namespace {
+constexpr int ClockUnitShift = 4;   // a clock unit is 16 timer ticks
+constexpr int TimeStepShift = 10;   // a time step is 1,024 clock units
+static_assert(TimeStepUnits == 1 << TimeStepShift);
+}  // namespace
+
 void CountTimeSteps(int32_t timerTicks) {
-  int32_t units = timerTicks >> 4;  // 16-tick units, rounded down
+  int32_t units = timerTicks >> ClockUnitShift;  // rounded down, also below 0
   // The part below a whole step stays pending for a later frame; a reading below the mark
   // (the timer is negative just after the music starts) counts nothing.
   int32_t pending = int32_t(uint32_t(units) - uint32_t(ClockMark));
   if (pending < 0) pending = 0;
-  FrameSteps = uint32_t(pending >> 10);
+  FrameSteps = uint32_t(pending >> TimeStepShift);
   StepCount = int32_t(uint32_t(StepCount) + FrameSteps);
   ClockMark = int32_t(uint32_t(ClockMark) + FrameSteps * uint32_t(TimeStepUnits));
 }

@@ -8,6 +8,7 @@
 #include "effects/effects.h"
 #include "module/module_file.h"
 #include "module/song_timing.h"
+#include "music/card.h"
 #include "music/music.h"
 #include "music/mxm_format.h"
 #include "palette/palette.h"
@@ -129,9 +130,20 @@ static void LoadModuleOption(const ShowOptions& options) {
     std::fprintf(stderr, "plonkworthy: %s\n", error.c_str());
     ExitProgram(2);
   }
+  if (!log.damage.empty())
+    std::fprintf(stderr, "plonkworthy: warning: %s is cut short: %s\n", options.modulePath,
+                 log.damage.c_str());
   if (!log.losses.empty())
     std::fprintf(stderr, "plonkworthy: note: %s plays approximately: %s%s\n", options.modulePath,
                  log.losses.front().c_str(), log.losses.size() > 1 ? " (and more)" : "");
+  // An XM module may bring more samples than the card's 1 MiB: the card gets the memory now,
+  // before the show starts, which allocates nothing once it runs.
+  uint64_t sampleBytes = mxm::SampleBlockBytes(ModuleFileImage);
+  if (!CardReserveMemory(sampleBytes)) {
+    std::fprintf(stderr, "plonkworthy: %s: no memory for a card of %llu bytes\n", options.modulePath,
+                 static_cast<unsigned long long>(sampleBytes));
+    ExitProgram(2);
+  }
   // The show ends when the song reaches the last scene's cue; a song that never gets there
   // would play on for ever, which only a window (closed by Escape) can live with.
   int64_t end = ShowEndTicks(ModuleFileImage);

@@ -3,7 +3,7 @@
 if(PLONK_WINDOW)
   find_package(X11 REQUIRED)
   add_executable(window_show_test ${CMAKE_CURRENT_SOURCE_DIR}/window/window_show_test.cpp)
-  target_link_libraries(window_show_test PRIVATE plonk_core X11::X11 GTest::gtest GTest::gtest_main)
+  target_link_libraries(window_show_test PRIVATE plonk_show X11::X11 GTest::gtest GTest::gtest_main)
   target_compile_options(window_show_test PRIVATE ${PLONK_WARN_FLAGS})
   target_compile_definitions(window_show_test PRIVATE PLONK_BINARY="$<TARGET_FILE:plonkworthy>")
   add_dependencies(window_show_test plonkworthy)

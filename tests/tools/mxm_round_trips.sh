@@ -3,20 +3,32 @@
 # must give the same bytes; the exported XM must open in openmpt123 and xmp; the song lengths
 # are tabled against ours. Fails on a round-trip difference, on an XM the peers cannot open,
 # or when the built-in module's length differs from openmpt123's by more than 0.1 s.
+# XM-TESTS "-" checks the built-in module alone. Without the XM test folder nothing is checked
+# and the exit status is 77 (skipped); given xm_check, a module its rules name that the folder
+# lacks is a failure.
 set -uo pipefail
-mxm=$1 builder=$2 score=$3 xmtests=$4
+mxm=$1 builder=$2 score=$3 xmtests=$4 xmcheck=${5:-}
+if [ "$xmtests" != - ] && [ ! -d "$xmtests" ]; then
+  echo "no XM test modules at $xmtests: nothing checked, skipped (mxm_round_trip_builtin checks the built-in module)"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$builder" --score "$score" --mxm "$work/builtin.mxm" || exit 1
 modules=("$work/builtin.mxm")
-if [ -d "$xmtests" ]; then
+failures=0
+if [ "$xmtests" != - ]; then
   modules+=("$xmtests"/*/*.xm)
-else
-  echo "note: no XM test modules at $xmtests; only the built-in module is checked"
+  if [ -n "$xmcheck" ]; then
+    names=$("$xmcheck" --list) || exit 1
+    while read -r name; do
+      [ -f "$xmtests/$name" ] || { echo "missing from $xmtests: $name"; failures=$((failures + 1)); }
+    done <<<"$names"
+  fi
 fi
 peers=1
 command -v openmpt123 >/dev/null && command -v xmp >/dev/null || { echo "note: openmpt123 or xmp missing: peers not checked"; peers=0; }
-failures=0 held=0 refused=0
+held=0 refused=0
 printf '%-38s %-10s %-9s %10s %10s %8s\n' module round-trip peers ours openmpt xmp
 for module in "${modules[@]}"; do
   name=$(basename "$module")

@@ -4,7 +4,8 @@
 set -uo pipefail
 mxm=$1 builder=$2 score=$3 program=$4
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell cleans up: a job it starts and signals before the job's exec runs the trap too.
+trap '[ "$BASHPID" = $$ ] && rm -rf "$work"' EXIT
 "$builder" --score "$score" --mxm "$work/good.mxm" || exit 1
 "$mxm" export "$work/good.mxm" "$work/good.xm" || exit 1
 printf 'not a module' >"$work/junk.bin"
@@ -17,6 +18,10 @@ printf '\x00' | dd of="$work/odd.mxm" bs=1 seek=$((0x33)) conv=notrunc status=no
 cp "$work/good.mxm" "$work/two-orders.mxm"
 printf '\x02' | dd of="$work/two-orders.mxm" bs=1 seek=4 conv=notrunc status=none
 failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
 # command | expected exit | output that must not exist | what stderr must say
 check() {
   local expected=$1 output=$2 says=$3
@@ -40,7 +45,24 @@ check 1 out "not a valid MXM module" "$mxm" export "$work/short.mxm" "$work/out.
 check 1 out "cannot open" "$mxm" render "$work/missing.mxm" "$work/out.wav"
 check 1 out "past the end" "$mxm" render "$work/short.mxm" "$work/out.wav"
 check 1 "" "past the end" "$mxm" info "$work/short.mxm"
-check 1 "" "cannot write" "$mxm" import "$work/good.xm" "$work/no/such/dir/out.mxm"
+# Targets that cannot be written are refused before any work, with the path and the reason
+# (the input is not even read: a missing one is not what is reported).
+check 2 "" "cannot write $work/no/such/dir/out.mxm: No such file or directory" \
+  "$mxm" import "$work/good.xm" "$work/no/such/dir/out.mxm"
+check 2 "" "cannot write '': No such file or directory" "$mxm" export "$work/good.mxm" ""
+check 2 "" "cannot write $work: Is a directory" "$mxm" render "$work/missing.mxm" "$work"
+check 2 "" "cannot write $work/good.mxm/out.wav: Not a directory" \
+  "$mxm" render "$work/good.mxm" "$work/good.mxm/out.wav"
+# A device is written straight to, never replaced, and its write errors are reported.
+# As root the device is a node of our own, so that a tool that replaced its target would harm
+# nothing of the machine's (a user cannot replace /dev/full).
+full=/dev/full
+if [ "$(id -u)" = 0 ] && mknod "$work/full" c 1 7 2>/dev/null; then full=$work/full; fi
+for command in "render $work/good.mxm" "export $work/good.mxm" "import $work/good.xm"; do
+  # shellcheck disable=SC2086
+  check 2 "" "cannot write $full: No space left on device" "$mxm" $command "$full"
+done
+[ -c "$full" ] || fail "the full device was replaced"
 # A refused conversion leaves no output and no temporary file.
 check 1 out "cannot hold it exactly" "$mxm" export "$work/odd.mxm" "$work/out.xm"
 check 2 "" "unknown command" "$mxm" frobnicate x
@@ -58,5 +80,136 @@ if [ $? = 1 ] && grep -q "0x1c: sample data block" "$work/stdout"; then echo "ok
 # An invalid --module changes nothing on the display: the show never starts, so no sign-off.
 "$program" --headless --module "$work/junk.bin" >"$work/stdout" 2>/dev/null
 [ ! -s "$work/stdout" ] || { echo "FAILED: an invalid --module printed $(cat "$work/stdout")"; failures=$((failures + 1)); }
+# An XM file cut short inside its sample data: read up to its end with one warning, played,
+# reported as a problem by check and info, refused by import.
+size=$(stat -c %s "$work/good.xm")
+head -c $((size - 5000)) "$work/good.xm" >"$work/cut.xm"
+"$mxm" render "$work/cut.xm" "$work/cut.wav" --seconds 1 2>"$work/stderr"
+if [ $? = 0 ] && [ -s "$work/cut.wav" ] && [ "$(grep -c . "$work/stderr")" = 1 ] && grep -q "cut short" "$work/stderr"; then
+  echo "ok: render cut.xm -> 0: $(cat "$work/stderr")"
+else
+  echo "FAILED: render cut.xm: $(head -3 "$work/stderr")"; failures=$((failures + 1))
+fi
+"$mxm" check "$work/cut.xm" >"$work/stdout" 2>&1
+if [ $? = 1 ] && grep -q "cut short" "$work/stdout"; then echo "ok: check cut.xm -> 1"; else echo "FAILED: check cut.xm"; failures=$((failures + 1)); fi
+"$mxm" info "$work/cut.xm" >"$work/stdout" 2>&1
+if grep -q "problem: cut short" "$work/stdout"; then echo "ok: info cut.xm"; else echo "FAILED: info cut.xm"; failures=$((failures + 1)); fi
+check 1 out "cut short" "$mxm" import "$work/cut.xm" "$work/out.mxm"
+"$program" --headless --module "$work/cut.xm" --stop-after-frames 5 >/dev/null 2>"$work/stderr"
+if [ $? = 0 ] && [ "$(grep -c "cut short" "$work/stderr")" = 1 ]; then echo "ok: --module cut.xm"; else echo "FAILED: --module cut.xm: $(head -3 "$work/stderr")"; failures=$((failures + 1)); fi
+
+# No temporary of any run is left in the work folder.
+litter() { ls "$work" | grep -q '\.tmp' && fail "temporary files left: $(ls "$work" | grep '\.tmp' | tr '\n' ' ')"; }
+"$mxm" render "$work/good.mxm" "$work/one.wav" --seconds 1 || fail "render one second"
+"$mxm" render "$work/good.mxm" "$work/two.wav" --seconds 2 || fail "render two seconds"
+# "-" is standard output, the same bytes as a file.
+"$mxm" render "$work/good.mxm" - --seconds 1 | cmp -s - "$work/one.wav" || fail "render to standard output"
+"$mxm" export "$work/good.mxm" - | cmp -s - "$work/good.xm" || fail "export to standard output"
+
+# Device nodes of our own, so that a fault replaces nothing of the machine's.
+if [ "$full" = "$work/full" ] && mknod "$work/null" c 1 3; then
+  for command in "export $work/good.mxm" "import $work/good.xm" "render $work/good.mxm"; do
+    # shellcheck disable=SC2086
+    "$mxm" $command "$work/null" || fail "$command to a null device"
+    # shellcheck disable=SC2086
+    "$mxm" $command "$work/full" 2>"$work/stderr"
+    status=$?
+    [ $status = 2 ] && grep -q "No space left on device" "$work/stderr" ||
+      fail "$command to a full device: exit $status, $(cat "$work/stderr")"
+  done
+  [ -c "$work/null" ] && [ -c "$work/full" ] || fail "a device node was replaced"
+  echo "ok: device nodes written straight to, never replaced"
+else
+  echo "skipped: device nodes (mknod needs root)"
+fi
+litter
+
+# A FIFO gets the bytes as they are rendered; a reader that goes away is a write error.
+mkfifo "$work/fifo"
+timeout 60 cat "$work/fifo" >"$work/fifo.out" &
+"$mxm" render "$work/good.mxm" "$work/fifo" --seconds 1 || fail "render into a FIFO"
+wait
+cmp -s "$work/fifo.out" "$work/one.wav" || fail "the FIFO's bytes differ from the file's"
+timeout 60 head -c 100 "$work/fifo" >/dev/null &
+"$mxm" render "$work/good.mxm" "$work/fifo" --seconds 60 2>"$work/stderr"
+status=$?
+wait
+[ $status = 2 ] && grep -q "cannot write $work/fifo: Broken pipe" "$work/stderr" ||
+  fail "a FIFO closed early: exit $status, $(cat "$work/stderr")"
+[ -p "$work/fifo" ] || fail "the FIFO was replaced"
+echo "ok: FIFO"
+
+# A full disk: a file-size limit, and a small tmpfs where one can be mounted. The target that
+# was there stays as it was, and no temporary is left.
+echo old >"$work/out.wav"
+(ulimit -f 100 && exec "$mxm" render "$work/good.mxm" "$work/out.wav") 2>"$work/stderr"
+status=$?
+[ $status = 2 ] && grep -q "cannot write $work/out.wav: File too large" "$work/stderr" ||
+  fail "render past a file-size limit: exit $status, $(cat "$work/stderr")"
+[ "$(cat "$work/out.wav")" = old ] || fail "a failed render changed the target"
+litter
+mkdir "$work/small"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256k tmpfs "$work/small" 2>/dev/null; then
+  echo old >"$work/small/out.wav"
+  "$mxm" render "$work/good.mxm" "$work/small/out.wav" 2>"$work/stderr"
+  status=$?
+  [ $status = 2 ] && grep -q "No space left on device" "$work/stderr" ||
+    fail "render onto a full tmpfs: exit $status, $(cat "$work/stderr")"
+  [ "$(ls "$work/small")" = out.wav ] && [ "$(cat "$work/small/out.wav")" = old ] ||
+    fail "a full tmpfs holds $(ls "$work/small")"
+  umount "$work/small"
+  echo "ok: full tmpfs"
+else
+  echo "skipped: full tmpfs (cannot mount one)"
+fi
+rm -f "$work/out.wav"
+
+# A signal at several points of a long render: at its start, and at moments after its
+# temporary appeared. The temporary goes, the target stays. (A job started with & in a script
+# inherits SIGINT ignored until the tool installs its handlers, so the start gets SIGTERM.)
+echo old >"$work/out.wav"
+for point in TERM:start INT:0 TERM:0.3 HUP:1 INT:2; do
+  "$mxm" render "$work/good.mxm" "$work/out.wav" --rate 192000 --seconds 3600 &
+  pid=$!
+  if [ "${point#*:}" != start ]; then
+    for _ in $(seq 600); do
+      ls "$work"/out.wav.tmp-* >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    sleep "${point#*:}"
+  fi
+  kill -"${point%:*}" $pid
+  { wait $pid; } 2>/dev/null
+  status=$?
+  [ $status -gt 128 ] || fail "SIG${point%:*} at ${point#*:}: exit $status"
+  [ "$(tr -d '\0' <"$work/out.wav" | head -c 10)" = old ] || fail "SIG${point%:*} at ${point#*:} changed the target"
+  litter
+done
+echo "ok: signals"
+rm -f "$work/out.wav"
+
+# Two runs on one target: each writes its own temporary, and the target is one complete file.
+"$mxm" render "$work/good.mxm" "$work/out.wav" --seconds 1 &
+first=$!
+"$mxm" render "$work/good.mxm" "$work/out.wav" --seconds 2 || fail "the second of two runs"
+wait $first || fail "the first of two runs"
+cmp -s "$work/out.wav" "$work/one.wav" || cmp -s "$work/out.wav" "$work/two.wav" ||
+  fail "two runs on one target mixed their output"
+litter
+echo "ok: two runs on one target"
+
+# The render streams: an hour at 192 kHz (2.7 GB of sound) in a few megabytes.
+if ldd "$mxm" 2>/dev/null | grep -q libasan; then
+  echo "skipped: the render's peak memory (a sanitizer build's shadow memory counts as resident)"
+elif [ -x /usr/bin/time ]; then
+  /usr/bin/time -f %M -o "$work/peak" "$mxm" render "$work/good.mxm" /dev/null --rate 192000 --seconds 3600 ||
+    fail "an hour at 192 kHz"
+  peak=$(tail -1 "$work/peak")
+  [ "$peak" -lt 32768 ] || fail "an hour at 192 kHz took $peak KiB resident"
+  echo "ok: an hour at 192 kHz: $peak KiB resident"
+else
+  echo "skipped: the render's peak memory (no /usr/bin/time)"
+fi
+
 echo "$failures failures"
 [ $failures = 0 ]

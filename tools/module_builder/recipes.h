@@ -1,5 +1,6 @@
-// Instrument recipes of the module builder: each synthesizes one 8-bit sample from a few
-// numbers, with integer noise and a polynomial sine, so every machine builds the same bytes.
+// Instrument recipes of the module builder: each synthesizes one 8-bit sample (16-bit with bits=16)
+// from a few numbers, with integer noise and polynomial sines, so every machine builds the same
+// bytes.
 #pragma once
 #include <map>
 #include <string>
@@ -9,7 +10,7 @@
 using RecipeParameters = std::map<std::string, std::string>;
 
 // Fills sample.values (and the loop and relative pitch the recipe implies) for the named recipe
-// (kick, snare, hat, bass, lead, pad). Returns false with a reason for an unknown recipe or a
-// bad parameter.
+// (kick, snare, cymbal, bass, lead, reed, pad). Returns false with a reason for an unknown
+// recipe or a bad parameter.
 bool SynthesizeSample(const std::string& recipe, const RecipeParameters& parameters,
                       mxm::SampleModel& sample, std::string& error);

@@ -21,7 +21,10 @@ static const char UsageText[] =
     "\n"
     "import and export refuse whatever the other format cannot hold exactly and name it;\n"
     "with --lossy they convert anyway, with a warning for each such item. Output files are\n"
-    "written under a temporary name and renamed when complete.\n";
+    "checked first, written under a temporary name and renamed when complete; a device or FIFO\n"
+    "is written straight to and - is standard output. Exit status: 1 for a module that is\n"
+    "invalid or cannot be converted, 2 for a bad command line or an output that cannot be\n"
+    "written.\n";
 
 void Complain(const std::string& message) { std::fprintf(stderr, "mxm: %s\n", message.c_str()); }
 

@@ -12,13 +12,23 @@ int RunCheck(const ToolOptions& options) {
   std::vector<uint8_t> data, image;
   std::string error;
   if (!mxm::ReadWholeFile(path, data, error)) return Complain(error), 1;
+  uint32_t sampleMemory = mxm::MxmSampleMemoryBytes;
+  bool cutShort = false;
   if (mxm::IsXmData(data)) {
     mxm::ConversionLog log;
-    if (!mxm::ImportXm(data.data(), data.size(), true, image, log, error)) {
+    sampleMemory = mxm::XmSampleMemoryBytes;
+    if (!mxm::ImportXm(data.data(), data.size(), true, image, log, error, sampleMemory)) {
       std::printf("%s: cannot be read as XM: %s\n", path, error.c_str());
       return 1;
     }
+    if (!log.damage.empty()) {
+      std::printf("%s: 0x%zx: cut short: %s\n", path, log.damageOffset, log.damage.c_str());
+      cutShort = true;
+    }
     for (const std::string& loss : log.losses) std::printf("%s: not carried over exactly: %s\n", path, loss.c_str());
+    if (mxm::SampleBlockBytes(image) > mxm::MxmSampleMemoryBytes)
+      std::printf("%s: note: %llu bytes of sample data, more than an MXM module holds: it plays, but "
+                  "cannot be imported\n", path, static_cast<unsigned long long>(mxm::SampleBlockBytes(image)));
   } else if (mxm::IsMxmData(data)) {
     image.swap(data);
   } else {
@@ -27,10 +37,13 @@ int RunCheck(const ToolOptions& options) {
   }
   constexpr int Capacity = 200;
   static ModuleProblem problems[Capacity];
-  int found = ListModuleProblems(image.data(), uint32_t(image.size()), problems, Capacity);
+  int found = ListModuleProblems(image.data(), uint32_t(image.size()), problems, Capacity, sampleMemory);
   for (int i = 0; i < found && i < Capacity; i++)
     std::printf("%s: 0x%x: %s\n", path, problems[i].offset, problems[i].reason);
   if (found > Capacity) std::printf("%s: ... and %d more problems\n", path, found - Capacity);
-  if (found == 0) std::printf("%s: valid MXM module (%zu bytes)\n", path, image.size());
-  return found == 0 ? 0 : 1;
+  bool large = mxm::SampleBlockBytes(image) > mxm::MxmSampleMemoryBytes;
+  if (found == 0 && !cutShort && !large) std::printf("%s: valid MXM module (%zu bytes)\n", path, image.size());
+  if (found == 0 && !cutShort && large)
+    std::printf("%s: valid for playing (%zu bytes as converted), too large for an MXM module\n", path, image.size());
+  return found == 0 && !cutShort ? 0 : 1;
 }

@@ -20,11 +20,11 @@ static int ComplainRefused(const char* in, const std::string& error, const mxm::
   return 1;
 }
 
-int RunImport(const ToolOptions& options) {
-  std::vector<uint8_t> xm, image;
+// XM to MXM: 0, 1 with the reason on stderr.
+static int Import(const ToolOptions& options, std::vector<uint8_t>& image) {
+  std::vector<uint8_t> xm;
   std::string error;
   const char* in = options.files[0].c_str();
-  const char* out = options.files[1].c_str();
   if (!mxm::ReadWholeFile(in, xm, error)) return Complain(error), 1;
   if (!mxm::IsXmData(xm)) return Complain(std::string(in) + ": not an XM module"), 1;
   mxm::ConversionLog log;
@@ -38,15 +38,14 @@ int RunImport(const ToolOptions& options) {
                  problem.offset, problem.reason);
     return 1;
   }
-  if (!mxm::WriteFileAtomically(out, image.data(), image.size(), error)) return Complain(error), 1;
   return 0;
 }
 
-int RunExport(const ToolOptions& options) {
-  std::vector<uint8_t> image, xm;
+// MXM to XM: 0, 1 with the reason on stderr.
+static int Export(const ToolOptions& options, std::vector<uint8_t>& xm) {
+  std::vector<uint8_t> image;
   std::string error;
   const char* in = options.files[0].c_str();
-  const char* out = options.files[1].c_str();
   if (!mxm::ReadWholeFile(in, image, error)) return Complain(error), 1;
   if (!mxm::IsMxmData(image)) return Complain(std::string(in) + ": not an MXM module"), 1;
   ModuleProblem problem;
@@ -60,6 +59,21 @@ int RunExport(const ToolOptions& options) {
     return ComplainRefused(in, error, log, options.lossy);
   }
   Warn(log);
-  if (!mxm::WriteFileAtomically(out, xm.data(), xm.size(), error)) return Complain(error), 1;
   return 0;
 }
+
+// The output is checked before the conversion, and written only when it succeeded.
+static int Convert(const ToolOptions& options, int (*convert)(const ToolOptions&, std::vector<uint8_t>&)) {
+  OutputFile out;
+  if (!OpenToolOutput(out, options.files[1].c_str())) return OutputFailed;
+  std::vector<uint8_t> converted;
+  if (int status = convert(options, converted)) {
+    AbandonOutputFile(out);
+    return status;
+  }
+  return WriteToolOutput(out, converted.data(), converted.size());
+}
+
+int RunImport(const ToolOptions& options) { return Convert(options, Import); }
+
+int RunExport(const ToolOptions& options) { return Convert(options, Export); }

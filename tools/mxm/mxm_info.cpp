@@ -67,6 +67,7 @@ int RunInfo(const ToolOptions& options) {
   if (!mxm::ReadMxm(image.data(), image.size(), m, error)) return Complain(std::string(path) + ": " + error), 1;
 
   std::printf("%s: %s, %zu bytes\n", path, xm ? "XM module (shown as converted to MXM)" : "MXM module", raw.size());
+  if (!log.damage.empty()) std::printf("  problem: cut short: %s\n", log.damage.c_str());
   for (const std::string& loss : log.losses) std::printf("  not carried over exactly: %s\n", loss.c_str());
   std::printf("orders %zu, restart order %u, channels %u, patterns %zu, instruments %zu\n",
               m.orders.size(), m.restartOrder, m.channels, m.patterns.size(), m.instruments.size());

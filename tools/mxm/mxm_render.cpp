@@ -6,19 +6,43 @@
 #include "module/render_wav.h"
 #include "module/song_timing.h"
 #include "mxm_tool.h"
+#include "platform/wav_encoder.h"
+
+namespace {
+
+// Where the rendered blocks go: converted to the WAV's bytes and written at once.
+struct WavStream {
+  OutputFile* file;
+  std::vector<uint8_t> bytes;
+};
+
+bool WriteBlock(const int16_t* stereo, uint32_t frames, void* context) {
+  WavStream& stream = *static_cast<WavStream*>(context);
+  EncodeWavFrames(stereo, frames, stream.bytes.data());
+  return WriteOutputFile(*stream.file, stream.bytes.data(), 4 * size_t(frames));
+}
+
+}  // namespace
 
 int RunRender(const ToolOptions& options) {
   const char* in = options.files[0].c_str();
-  const char* out = options.files[1].c_str();
+  OutputFile out;
+  if (!OpenToolOutput(out, options.files[1].c_str())) return OutputFailed;
   std::vector<uint8_t> image;
   mxm::ConversionLog log;
   std::string error;
-  if (!mxm::LoadModuleFile(in, image, log, error)) return Complain(error), 1;
+  auto refuse = [&](const std::string& message) {
+    AbandonOutputFile(out);
+    Complain(message);
+    return 1;
+  };
+  if (!mxm::LoadModuleFile(in, image, log, error)) return refuse(error);
+  if (!log.damage.empty()) std::fprintf(stderr, "mxm: warning: %s is cut short: %s\n", in, log.damage.c_str());
   for (const std::string& loss : log.losses) std::fprintf(stderr, "mxm: warning: %s\n", loss.c_str());
   double seconds = options.seconds;
   if (seconds == 0.0) {
     SongTiming timing;
-    if (!MeasureSong(image, 0, timing, error)) return Complain(std::string(in) + ": " + error), 1;
+    if (!MeasureSong(image, 0, timing, error)) return refuse(std::string(in) + ": " + error);
     seconds = timing.seconds;
     if (!timing.ended) {
       seconds = 600;
@@ -26,9 +50,20 @@ int RunRender(const ToolOptions& options) {
     }
   }
   uint64_t frames = uint64_t(std::ceil(seconds * options.rate));
-  std::vector<int16_t> stereo;
-  if (!RenderModule(image, options.rate, frames, 0, stereo, error)) return Complain(std::string(in) + ": " + error), 1;
-  std::vector<uint8_t> wav = WavBytes(stereo, options.rate);
-  if (!mxm::WriteFileAtomically(out, wav.data(), wav.size(), error)) return Complain(error), 1;
-  return 0;
+  if (frames > WavMaximumFrames) return refuse("the render is too long for a WAV file");
+  // The frame count is known before the render, so the header goes first with its sizes and
+  // the sound follows block by block: the same bytes on a file, a pipe or a device.
+  uint8_t header[WavHeaderBytes];
+  EncodeWavHeader(header, options.rate, frames);
+  WavStream stream{&out, std::vector<uint8_t>(4 * size_t(RenderBlockFrames))};
+  if (WriteOutputFile(out, header, sizeof header) &&
+      !RenderModuleBlocks(image, options.rate, frames, 0, WriteBlock, &stream, error) &&
+      !error.empty())
+    return refuse(std::string(in) + ": " + error);
+  if (out.failed) {
+    Complain(out.reason);
+    AbandonOutputFile(out);
+    return OutputFailed;
+  }
+  return CommitToolOutput(out);
 }

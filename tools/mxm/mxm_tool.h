@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
+
 struct ToolOptions {
   std::vector<std::string> files;
   bool lossy = false;
@@ -18,3 +20,14 @@ int RunRender(const ToolOptions& options);
 
 // "mxm: ..." on stderr.
 void Complain(const std::string& message);
+
+// The exit status when an output cannot be written (the work itself failing gives 1).
+constexpr int OutputFailed = 2;
+// OpenOutputFile for a command's output ("-" is standard output), with the signal handlers that
+// remove its temporary; false after complaining.
+bool OpenToolOutput(OutputFile& file, const char* path);
+// Commits the output: 0, or OutputFailed after complaining.
+int CommitToolOutput(OutputFile& file);
+// Writes the whole output and commits it: 0, or OutputFailed after complaining (the target is
+// then left as it was).
+int WriteToolOutput(OutputFile& file, const void* bytes, size_t size);

@@ -1,9 +1,11 @@
 // xm_check: runs every module of the XM test folder through our replayer and applies the
 // module's own rule (or compares with libxmp where it has none), printing one line per module:
 // module, rule, pass/FAIL/known/by ear, and what differs. It exits 1 when a module fails that
-// is not listed as a known difference; --report-only always exits 0;
+// is not listed as a known difference, or when a module the rules name is missing from the
+// folder; 77 (skipped) when there is no folder, or --only matches no module, so nothing is
+// checked; --report-only exits 0 after any check;
 // --player-libxmp puts libxmp in our replayer's place, to try the checks on a known player;
-// --wav-dir DIR keeps every sound it renders there.
+// --wav-dir DIR keeps every sound it renders there; --list prints the modules the rules name.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,11 +19,13 @@
 #include "module/song_timing.h"
 #include "module/xm_reader.h"
 #include "music/card_state.h"
+#include "platform/platform.h"
 #include "xm_check.h"
 
 namespace {
 
 constexpr uint32_t Rate = 48000;
+constexpr int ExitSkipped = 77;  // nothing was checked (CTest's SKIP_RETURN_CODE)
 constexpr double LongestCheck = 60.0;  // seconds of each song that are compared
 
 // The module with every channel but `keep` silenced: their notes, instruments and volumes
@@ -231,7 +235,7 @@ Verdict CompareOrders(const std::vector<uint8_t>& image, const std::vector<uint8
   Verdict v;
   std::string error;
   if (UseLibxmp) {
-    uint64_t first = uint64_t(until) * Rate / 1193182;
+    uint64_t first = uint64_t(until) * Rate / TimerHz;
     Stereo fromOrder1;
     if (!Render(image, xm, first, 1, -1, fromOrder1, error)) return v.detail = "cannot render from order 1: " + error, v;
     Stereo head(ours.begin(), ours.begin() + std::ptrdiff_t(std::min(ours.size(), 2 * first)));
@@ -250,25 +254,30 @@ int main(int argc, char** argv) {
   bool reportOnly = false;
   const char* only = nullptr;
   for (int i = 1; i < argc; i++) {
+    if (!std::strcmp(argv[i], "--list")) {
+      for (int r = 0; r < ModuleRuleCount; r++) std::printf("%s\n", ModuleRules[r].file);
+      return 0;
+    }
     if (!std::strcmp(argv[i], "--report-only")) reportOnly = true;
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--player-libxmp")) UseLibxmp = true;
     else if (!std::strcmp(argv[i], "--wav-dir") && i + 1 < argc) WavFolder = argv[++i];
     else if (argv[i][0] != '-') folder = argv[i];
     else {
-      std::fprintf(stderr, "usage: xm_check XM-TEST-FOLDER [--report-only] [--only NAME] [--player-libxmp] [--wav-dir DIR]\n");
+      std::fprintf(stderr, "usage: xm_check XM-TEST-FOLDER [--report-only] [--only NAME] [--player-libxmp] [--wav-dir DIR] | --list\n");
       return 2;
     }
   }
   if (folder.empty() || !std::filesystem::is_directory(folder)) {
-    std::printf("xm_check: no XM test folder at '%s': nothing checked\n", folder.c_str());
-    return 0;
+    std::printf("xm_check: no XM test folder at '%s': nothing checked, skipped\n", folder.c_str());
+    return ExitSkipped;
   }
-  int passed = 0, failed = 0, known = 0, manual = 0, missing = 0;
+  int passed = 0, failed = 0, known = 0, manual = 0, missing = 0, named = 0;
   std::printf("%-40s %-22s %-6s %s\n", "module", "rule", "result", "what differs");
   for (int r = 0; r < ModuleRuleCount; r++) {
     const ModuleRule& entry = ModuleRules[r];
     if (only && !std::strstr(entry.file, only)) continue;
+    named++;
     std::string path = folder + "/" + entry.file, error;
     CurrentModule = entry.file;
     std::vector<uint8_t> xm, image;
@@ -276,8 +285,9 @@ int main(int argc, char** argv) {
     Verdict v;
     const char* result = nullptr;
     if (!mxm::ReadWholeFile(path.c_str(), xm, error)) {
-      result = "skip";
-      v.detail = "missing";
+      // A folder that lacks a module the rules name is not the set they were written for.
+      result = "FAIL";
+      v.detail = "missing: " + error;
       missing++;
     } else if (!mxm::ImportXm(xm.data(), xm.size(), true, image, log, error)) {
       v.detail = "cannot convert: " + error;
@@ -291,7 +301,7 @@ int main(int argc, char** argv) {
         v.detail = error;
       } else {
         double seconds = timing.seconds < LongestCheck ? timing.seconds : LongestCheck;
-        if (entry.firstOrderOnly) seconds = std::fmin(seconds, double(FirstOrderTime(timing)) / 1193182.0);
+        if (entry.firstOrderOnly) seconds = std::fmin(seconds, double(FirstOrderTime(timing)) / double(TimerHz));
         uint64_t frames = uint64_t(seconds * Rate);
         Stereo ours, theirs;
         bool rendered = Render(image, xm, frames, 0, -1, ours, error);
@@ -339,7 +349,7 @@ int main(int argc, char** argv) {
                 // not how the two mixers sound.
                 std::vector<TickVoices> mine;
                 std::vector<PeerTick> peer;
-                int64_t until = int64_t(seconds * 1193182.0);
+                int64_t until = int64_t(seconds * double(TimerHz));
                 if (!PeerTrace(entry.peerWithoutBadSustain ? WithoutBadSustains(xm) : xm, size_t(timing.ticks), peer)) {
                   result = "skip";
                   v.detail = "libxmp is not in this build";
@@ -355,7 +365,7 @@ int main(int argc, char** argv) {
             case Rule::Steady: v = CheckSteady(Channel(ours, 2)); break;
             case Rule::Words: {
               std::vector<TickVoices> trace;
-              int64_t until = int64_t(seconds * 1193182.0);
+              int64_t until = int64_t(seconds * double(TimerHz));
               if (UseLibxmp) {
                 result = "skip";
                 v.detail = "only our replayer is traced";
@@ -395,7 +405,11 @@ int main(int argc, char** argv) {
   std::printf("%d of %d modules pass their own check (%d failed, %d of them known differences; %d by ear, "
               "%d missing)\n",
               passed, passed + failed, failed, known, manual, missing);
-  int regressions = failed - known;
+  if (named == 0) {
+    std::printf("xm_check: no module's name contains '%s': nothing checked, skipped\n", only ? only : "");
+    return ExitSkipped;
+  }
+  int regressions = failed - known + missing;
   if (reportOnly && regressions > 0) std::printf("note: --report-only: the failures above do not fail the run\n");
   return reportOnly || regressions == 0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "music/music.h"
 #include "music/mxm_validate.h"
 #include "music/player.h"
+#include "platform/platform.h"
 #include "xm_check.h"
 
 namespace {
@@ -103,7 +104,7 @@ std::string VoiceDifference(const VoiceState& a, const VoiceState& b, int64_t to
   if (a.sample != b.sample) return "another sample";
   if (a.startValue != b.startValue) return Text("started at value %.0f against %.0f", a.startValue, b.startValue);
   if (std::llabs(a.startTime - b.startTime) > tolerance)
-    return Text("started at %.3f s against %.3f s", double(a.startTime) / 1193182.0, double(b.startTime) / 1193182.0);
+    return Text("started at %.3f s against %.3f s", double(a.startTime) / double(TimerHz), double(b.startTime) / double(TimerHz));
   if (std::fabs(a.frequency - b.frequency) > 1e-9 * std::fmax(a.frequency, b.frequency))
     return Text("%.2f against %.2f values a second", a.frequency, b.frequency);
   if (a.left16 != b.left16 || a.right16 != b.right16)
@@ -118,7 +119,7 @@ Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVo
   // One tick of a song and two half-length ticks of another fall 1 timer tick apart per tick
   // (the tick length is a whole number of timer ticks): differences shorter than 1 ms are
   // those of the clock, not of the sound.
-  constexpr int64_t Tolerance = 1193;
+  constexpr int64_t Tolerance = TimerHz / 1000;
   Verdict v;
   v.pass = !a.empty() && !b.empty();
   if (!v.pass) return v.detail = "no ticks to compare", v;
@@ -148,7 +149,7 @@ Verdict CompareTraces(const std::vector<TickVoices>& a, const std::vector<TickVo
     }
     if (end - differsSince > Tolerance) {
       v.pass = false;
-      v.detail = Text("from %.3f s ", double(differsSince) / 1193182.0) + what;
+      v.detail = Text("from %.3f s ", double(differsSince) / double(TimerHz)) + what;
       return v;
     }
   }
@@ -187,7 +188,7 @@ Verdict ComparePeerTicks(const std::vector<TickVoices>& ours, const std::vector<
 }
 
 std::string SpokenWords(const std::vector<TickVoices>& trace, int64_t untilTime) {
-  constexpr int64_t Word = 119318;  // 100 ms
+  constexpr int64_t Word = TimerHz / 10;  // 100 ms
   struct Spoken {
     int64_t at;
     int instrument;
@@ -208,7 +209,7 @@ std::string SpokenWords(const std::vector<TickVoices>& trace, int64_t untilTime)
       if (start < 0) start = s.startTime, instrument = s.instrument;
       // A one-shot sample ends on its own: no longer than its values last at this rate.
       int64_t end = k + 1 < trace.size() ? trace[k + 1].time : untilTime;
-      int64_t left = s.frequency > 0 ? s.startTime + int64_t(s.values / s.frequency * 1193182.0) : end;
+      int64_t left = s.frequency > 0 ? s.startTime + int64_t(s.values / s.frequency * double(TimerHz)) : end;
       int64_t from = trace[k].time;
       if (left > from) heard += std::min(end, left) - from;
     }

@@ -12,7 +12,7 @@ set_property(TARGET plonkworthy APPEND PROPERTY LINK_DEPENDS ${PLONK_WEB_DIR}/no
 
 # The page: no main; the page's script calls the Web* entry points.
 add_executable(plonkworthy_page ${CMAKE_SOURCE_DIR}/src/runtime/main_web.cpp)
-target_link_libraries(plonkworthy_page PRIVATE plonk_core)
+target_link_libraries(plonkworthy_page PRIVATE plonk_show)
 target_compile_options(plonkworthy_page PRIVATE ${PLONK_WARN_FLAGS})
 set_target_properties(plonkworthy_page PROPERTIES OUTPUT_NAME plonkworthy SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
@@ -28,6 +28,7 @@ endforeach()
 # here only, where the desktop build that the code is written and checked with cannot see it.
 target_compile_options(plonk_core PRIVATE -Wno-shorten-64-to-32)
 target_compile_options(plonk_module PRIVATE -Wno-shorten-64-to-32)
+target_compile_options(plonk_show PRIVATE -Wno-shorten-64-to-32)
 
 # What the web build's C++ library lacks (cxx_compat.h), given to every file.
 target_compile_options(plonk_core PUBLIC "SHELL:-include ${PLONK_WEB_DIR}/cxx_compat.h")

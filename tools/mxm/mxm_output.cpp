@@ -1,0 +1,28 @@
+// The mxm tool's output files: the target checked before any work, a regular file written under
+// a temporary name unique to the run and renamed when complete, a device, a FIFO or "-"
+// (standard output) written straight to.
+#include <cstdio>
+
+#include "mxm_tool.h"
+
+bool OpenToolOutput(OutputFile& file, const char* path) {
+  CatchOutputSignals();
+  if (OpenOutputFile(file, path, OutputStdout::Allowed)) return true;
+  Complain(file.reason);
+  return false;
+}
+
+int CommitToolOutput(OutputFile& file) {
+  if (CommitOutputFile(file)) return 0;
+  Complain(file.reason);
+  return OutputFailed;
+}
+
+int WriteToolOutput(OutputFile& file, const void* bytes, size_t size) {
+  if (!WriteOutputFile(file, bytes, size)) {
+    Complain(file.reason);
+    AbandonOutputFile(file);
+    return OutputFailed;
+  }
+  return CommitToolOutput(file);
+}
