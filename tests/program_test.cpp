@@ -1,6 +1,12 @@
 // The program as a user runs it: options, headless output, exit statuses.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +16,8 @@
 
 #include "runtime/runtime.h"
 #include "test_support.h"
+
+extern char** environ;
 
 namespace {
 const std::string Binary = PLONK_BINARY;
@@ -90,6 +98,37 @@ TEST(Program, HeadlessPrintsTheSignOffOnceWithoutALineBreak) {
   std::string out = RunProgram("--headless --fps 10", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, SignOffText);
+}
+
+// On a terminal the sign-off line is followed by a line break, so that the prompt starts on a
+// fresh line (the terminal shows it as CR LF); a pipe gets the text alone (above).
+TEST(Program, OnATerminalTheSignOffEndsWithALineBreak) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminal = ptsname(master);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {PLONK_BINARY, "--headless", "--stop-after-frames", "3", nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, PLONK_BINARY, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string shown;
+  char buffer[256];
+  pollfd ready = {master, POLLIN, 0};
+  while (poll(&ready, 1, 200) == 1) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, size_t(n));
+  }
+  close(master);
+  EXPECT_EQ(shown, std::string(SignOffText) + "\r\n");
 }
 
 TEST(Program, FramesOutWritesTheChosenFramesAsPng) {

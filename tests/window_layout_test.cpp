@@ -2,35 +2,54 @@
 // whole-number pre-scale, and the scan codes the keyboard port shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/window_state.h"
 
-TEST(WindowLayout, WholeMultiplesAcrossAndRowsPrescaledToAtLeastTheFinalHeight) {
+TEST(WindowLayout, FillsTheAreaAtItsShapeWithRowsAndColumnsPrescaledToAtLeastTheFinalSize) {
   const struct {
     int width, height;
-    bool square;
+    bool square, whole;
     WindowLayout expected;
   } cases[] = {
-      {1280, 960, false, {0, 0, 1280, 960, 4, 5}},     // 200 rows to 960: 4.8 each, from 1000
-      {1920, 1080, false, {320, 60, 1280, 960, 4, 5}}, // 1080 holds 4 x 240, not 5
-      {1000, 1000, false, {20, 140, 960, 720, 3, 4}},
-      {320, 240, false, {0, 0, 320, 240, 1, 2}},
-      {1281, 961, false, {0, 0, 1280, 960, 4, 5}},     // an odd pixel over stays at the edge
-      {640, 400, true, {0, 0, 640, 400, 2, 2}},        // square pixels: exact, nothing smoothed
-      {1920, 1080, true, {160, 40, 1600, 1000, 5, 5}},
-      {200, 150, false, {0, 0, 200, 150, 1, 1}},       // below one multiple: the best fit
+      {1920, 1080, false, false, {240, 0, 1440, 1080, 5, 6}},  // a full-HD screen's height at 4:3
+      {1000, 500, false, false, {166, 0, 667, 500, 3, 3}},     // 666.7 wide rounds to 667
+      {1280, 960, false, false, {0, 0, 1280, 960, 4, 5}},      // a whole multiple: exact across
+      {1000, 1000, false, false, {0, 125, 1000, 750, 4, 4}},
+      {320, 240, false, false, {0, 0, 320, 240, 1, 2}},
+      {1281, 961, false, false, {0, 0, 1281, 961, 5, 5}},
+      {1920, 1080, true, false, {96, 0, 1728, 1080, 6, 6}},    // square pixels: 8:5
+      {640, 400, true, false, {0, 0, 640, 400, 2, 2}},         // exact, nothing smoothed
+      {200, 150, false, false, {0, 0, 200, 150, 1, 1}},        // below one multiple
+      // --integer-scale: the largest whole multiple, as before.
+      {1920, 1080, false, true, {320, 60, 1280, 960, 4, 5}},   // 1080 holds 4 x 240, not 5
+      {1000, 500, false, true, {180, 10, 640, 480, 2, 3}},
+      {1000, 1000, false, true, {20, 140, 960, 720, 3, 4}},
+      {1281, 961, false, true, {0, 0, 1280, 960, 4, 5}},       // an odd pixel over stays at the edge
+      {1920, 1080, true, true, {160, 40, 1600, 1000, 5, 5}},
+      {200, 150, false, true, {0, 0, 200, 150, 1, 1}},         // below one multiple: the best fit
   };
   for (const auto& c : cases) {
-    WindowLayout got = LayoutPicture(c.width, c.height, c.square);
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.square ? " square" : " 4:3"));
+    WindowLayout got = LayoutPicture(c.width, c.height, c.square, c.whole);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.square ? " square" : " 4:3")
+                                    << (c.whole ? " whole multiples" : " filled"));
     EXPECT_EQ(got.x, c.expected.x);
     EXPECT_EQ(got.y, c.expected.y);
     EXPECT_EQ(got.width, c.expected.width);
     EXPECT_EQ(got.height, c.expected.height);
     EXPECT_EQ(got.prescaleX, c.expected.prescaleX);
     EXPECT_EQ(got.prescaleY, c.expected.prescaleY);
-    // The last, smooth step never enlarges: each row blends over at most one screen row.
+    // The last, smooth step never enlarges: each pixel blends over at most one screen pixel.
+    EXPECT_GE(320 * got.prescaleX, got.width);
+    EXPECT_LT(320 * (got.prescaleX - 1), got.width);
     EXPECT_GE(200 * got.prescaleY, got.height);
     EXPECT_LT(200 * (got.prescaleY - 1), got.height);
+    // Filling: one side of the area is filled, and the shape is that of the picture to a pixel.
+    if (!c.whole) {
+      EXPECT_TRUE(got.width == c.width || got.height == c.height);
+      int shown = c.square ? 200 : 240;
+      EXPECT_LE(std::abs(got.width * shown - got.height * 320), 320);
+    }
   }
 }
 
@@ -38,21 +57,25 @@ TEST(WindowLayout, WindowSizeIsTheAskedScaleOrTheLargestThatFitsTheDesktop) {
   const struct {
     int desktopWidth, desktopHeight, scale;
     bool square;
-    int width, height;
+    int width, height, used;
   } cases[] = {
-      {1920, 1050, 0, false, 1280, 960},  // room left for the title bar
-      {1024, 768, 0, false, 960, 720},
-      {1920, 1050, 0, true, 1600, 1000},
-      {1920, 1050, 3, false, 960, 720},
-      {1920, 1050, 2, true, 640, 400},
-      {800, 600, 5, false, 1600, 1200},   // asked for: given, even if larger than the desktop
-      {300, 200, 0, false, 320, 240},     // never below one multiple
+      {1920, 1050, 0, false, 1280, 960, 4},  // room left for the title bar
+      {1024, 768, 0, false, 960, 720, 3},
+      {1920, 1050, 0, true, 1600, 1000, 5},
+      {1920, 1050, 3, false, 960, 720, 3},
+      {1920, 1050, 2, true, 640, 400, 2},
+      {800, 600, 5, false, 640, 480, 2},     // larger than the desktop: what fits
+      {1024, 768, 16, true, 960, 600, 3},
+      {300, 200, 0, false, 320, 240, 1},     // never below one multiple
+      {300, 200, 2, false, 320, 240, 1},
   };
   for (const auto& c : cases) {
     int width = 0, height = 0;
-    ChooseWindowSize(c.desktopWidth, c.desktopHeight, c.scale, c.square, &width, &height);
-    EXPECT_EQ(width, c.width) << c.desktopWidth << "x" << c.desktopHeight << " scale " << c.scale;
-    EXPECT_EQ(height, c.height) << c.desktopWidth << "x" << c.desktopHeight << " scale " << c.scale;
+    int used = ChooseWindowSize(c.desktopWidth, c.desktopHeight, c.scale, c.square, &width, &height);
+    SCOPED_TRACE(testing::Message() << c.desktopWidth << "x" << c.desktopHeight << " scale " << c.scale);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(used, c.used);
   }
 }
 

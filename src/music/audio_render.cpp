@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "music/card.h"
+#include "music/music.h"
 #include "music/player.h"
 #include "platform/audio_out.h"
 #include "platform/platform.h"
@@ -44,6 +45,19 @@ void RenderAudioUntil(int64_t t) {
     HostAudioWrite(TrackBuffer, count);
   }
   while (PlayerNextTickTime() <= t) PlayerTick();
+}
+
+void MusicReplayUntil(int64_t t) {
+  if (!Player || !Player->playing) return;
+  if (AudioRender.output != AudioOutputKind::Silent) {
+    // The card's voices move as they are mixed, so the mix runs; its frames are not kept.
+    int64_t target = AudioFrameAt(t, AudioRender.rate);
+    while (AudioRender.renderedFrames < target) {
+      int64_t left = target - AudioRender.renderedFrames;
+      RenderAudio(TrackBuffer, left < TrackBufferFrames ? uint32_t(left) : TrackBufferFrames);
+    }
+  }
+  PlayerAdvanceTo(t);
 }
 
 void AudioStart(bool cardPresent) {

@@ -15,3 +15,10 @@ uint16_t MusicGetPosition();
 // Timer ticks, negative at first, passing 0 one player tick after row 0 began.
 int32_t MusicGetTimer();
 void MusicStop();
+// For a seek: the song back at its start, on a quiet card, where the sound's way out stays open
+// (the host's clock is put back by the seek itself).
+void MusicRestart();
+// For a seek: everything the song does up to timer time t, its sound rendered and thrown away.
+void MusicReplayUntil(int64_t t);
+// The position (order << 8 | row) at timer time t, once the song has been replayed up to it.
+uint16_t MusicPositionAt(int64_t t);

@@ -2,6 +2,7 @@
 // one longest timer interval after MusicStart; the position is that of the latest tick at or
 // before the host's timer reading, and the timer passes 0 one tick after row 0 began.
 #include "music/audio_render.h"
+#include "music/card.h"
 #include "music/music.h"
 #include "music/player.h"
 #include "platform/platform.h"
@@ -17,6 +18,13 @@ void MusicStart(int order) {
   ResetSong(order);
   Player->playing = 1;
   AudioStart(Player->port != 0);
+}
+
+void MusicRestart() {
+  if (!Player || !Player->playing) return;
+  ResetSong(0);
+  CardReset();  // every voice quiet, as at start-up
+  AudioRender.renderedFrames = 0;
 }
 
 void PlayerAdvanceTo(int64_t t) {
@@ -41,6 +49,8 @@ uint16_t PlayerPositionAt(int64_t t) {
   // Before tick 0 the position is 0; a reading older than the history gets its oldest tick.
   return oldest == 0 ? 0 : position;
 }
+
+uint16_t MusicPositionAt(int64_t t) { return Player ? PlayerPositionAt(t) : 0; }
 
 uint16_t MusicGetPosition() {
   int64_t t = HostTimerTicks();

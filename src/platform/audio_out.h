@@ -24,6 +24,11 @@ bool AudioDeviceOpen(AudioFillFunction fill, uint32_t* rate, const char** reason
 void AudioDeviceBegin();
 void AudioDeviceClose();
 bool AudioDeviceRunning();
+// For a pause or a seek: the sound ramps out over the buffer being played, then the device
+// stops asking for more. AudioDeviceResumeAt has it go on from timer time t (the renderer has
+// rendered up to that frame), ramping in, with the heard clock put there.
+void AudioDeviceHold();
+void AudioDeviceResumeAt(int64_t timerTicks);
 // The timer time (ticks since MusicStart) of the frame being heard now: rendered frames less those still queued in the output, advanced
 // smoothly between the device's callbacks and never running backwards.
 int64_t AudioDeviceHeardTicks();

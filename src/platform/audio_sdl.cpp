@@ -18,16 +18,42 @@ static_assert(sizeof(SDL_AudioDeviceID) == sizeof(AudioDeviceState::device));
 namespace {
 AudioDeviceState& D = AudioDevice;
 
+// Frames over which the sound ramps in after a pause or a seek (10 ms at 48 kHz).
+uint32_t RampInFrames() { return D.rate / 100 > 0 ? D.rate / 100 : 1; }
+
 void Callback(void*, Uint8* stream, int bytes) {
   uint32_t frames = uint32_t(bytes) / 4;
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  int fade = D.fade.load(std::memory_order_acquire);
+  if (fade == AudioFaded) {
+    // Held: silence until the device is stopped, nothing rendered.
+    for (uint32_t i = 0; i < 2 * frames; i++) out[i] = 0;
+    return;
+  }
   uint32_t sequence = D.sequence.load(std::memory_order_relaxed);
   D.sequence.store(sequence + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
   D.callbackFrames.store(D.renderedFrames, std::memory_order_relaxed);
   D.callbackNanos.store(MonotonicNanoseconds(), std::memory_order_relaxed);
   D.sequence.store(sequence + 2, std::memory_order_release);
-  D.fill(reinterpret_cast<int16_t*>(stream), frames);
+  D.fill(out, frames);
   D.renderedFrames += frames;
+  if (fade == AudioFading) {
+    // Out over this buffer, down to silence at its end: no click.
+    for (uint32_t i = 0; i < frames; i++) {
+      int32_t gain = int32_t((frames - 1 - i) * 256 / frames);
+      out[2 * i] = int16_t(out[2 * i] * gain / 256);
+      out[2 * i + 1] = int16_t(out[2 * i + 1] * gain / 256);
+    }
+    D.fade.store(AudioFaded, std::memory_order_release);
+  } else if (D.rampInLeft > 0) {
+    uint32_t ramp = RampInFrames();
+    for (uint32_t i = 0; i < frames && D.rampInLeft > 0; i++, D.rampInLeft--) {
+      int32_t gain = int32_t((ramp - D.rampInLeft) * 256 / ramp);
+      out[2 * i] = int16_t(out[2 * i] * gain / 256);
+      out[2 * i + 1] = int16_t(out[2 * i + 1] * gain / 256);
+    }
+  }
 }
 
 // The sound libraries SDL probes (ALSA above all) print their own complaints on a machine
@@ -79,6 +105,9 @@ bool OpenDevice(AudioFillFunction fill, uint32_t* rate, const char** reason) {
   D.renderedFrames = 0;
   D.heardFloor = 0;
   D.sequence.store(0);
+  D.fade.store(AudioPlaying);
+  D.rampInLeft = 0;
+  D.held = false;
   *rate = D.rate;
   return true;
 }
@@ -100,6 +129,32 @@ void AudioDeviceClose() {
 }
 
 bool AudioDeviceRunning() { return D.device != 0; }
+
+void AudioDeviceHold() {
+  if (!D.device || D.held) return;
+  D.fade.store(AudioFading, std::memory_order_release);
+  // The callback fades the buffer it fills next; a device that has stopped calling is held as it is.
+  for (int i = 0; i < 200 && D.fade.load(std::memory_order_acquire) != AudioFaded; i++) SDL_Delay(1);
+  SDL_PauseAudioDevice(D.device, 1);  // returns once no callback runs
+  D.held = true;
+}
+
+void AudioDeviceResumeAt(int64_t timerTicks) {
+  if (!D.device) return;
+  int64_t frames = AudioFrameAt(timerTicks, D.rate);
+  // No callback runs while the device is stopped: the clock is set as if a buffer from the new
+  // place had just been queued.
+  D.renderedFrames = frames;
+  uint32_t sequence = (D.sequence.load(std::memory_order_relaxed) | 1) + 1;
+  D.callbackFrames.store(frames + int64_t(D.queuedFrames), std::memory_order_relaxed);
+  D.callbackNanos.store(MonotonicNanoseconds(), std::memory_order_relaxed);
+  D.sequence.store(sequence, std::memory_order_release);
+  D.heardFloor = frames;
+  D.rampInLeft = RampInFrames();
+  D.fade.store(AudioPlaying, std::memory_order_release);
+  D.held = false;
+  SDL_PauseAudioDevice(D.device, 0);
+}
 
 int64_t AudioDeviceHeardTicks() {
   uint32_t before, after;

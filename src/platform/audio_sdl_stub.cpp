@@ -7,5 +7,7 @@ bool AudioDeviceOpen(AudioFillFunction, uint32_t*, const char** reason) {
 }
 void AudioDeviceBegin() {}
 void AudioDeviceClose() {}
+void AudioDeviceHold() {}
+void AudioDeviceResumeAt(int64_t) {}
 bool AudioDeviceRunning() { return false; }
 int64_t AudioDeviceHeardTicks() { return 0; }

@@ -38,9 +38,21 @@ int64_t HostTimerTicks() {
   switch (Host.clockSource) {
     case ClockSource::Virtual: return Host.timerTicks;
     case ClockSource::HeardSound: return AudioDeviceHeardTicks();
+    case ClockSource::Held: return Host.heldTicks;
     case ClockSource::Monotonic: break;
   }
   int64_t ns = MonotonicNanoseconds() - Host.musicStartNs;
   // Whole seconds and the rest apart, so that the product stays far from overflow.
   return ns / 1000000000 * TimerHz + ns % 1000000000 * TimerHz / 1000000000;
+}
+
+int64_t HostRetraceTime(int64_t k) { return k * TimerHz / Host.options.fps; }
+
+int64_t MoveVirtualClockToNextRetrace() {
+  int64_t k = Host.timerTicks * Host.options.fps / TimerHz;
+  while (HostRetraceTime(k) <= Host.timerTicks) k++;
+  while (k > 1 && HostRetraceTime(k - 1) > Host.timerTicks) k--;
+  Host.timerTicks = HostRetraceTime(k);
+  Host.presentedFrames = k;
+  return k;
 }

@@ -23,10 +23,14 @@ static const char UsageText[] =
     "  --record FILE.mp4     render the show to a video with ffmpeg\n"
     "  --video-size WxH      size of the recorded video, 4:3 (default 1440x1080)\n"
     "  --stop-after-frames N end the show after N presented frames\n"
+    "  --start-at WHERE      start at a scene (scene:12) or a time from the music's start\n"
+    "                        (83.5 seconds, or 1:23.5)\n"
+    "  --stop-at WHERE       end before a scene (scene:30) or at a time\n"
     "  --module FILE         play the show with another tune (.mxm or .xm)\n"
     "  --fullscreen          start in fullscreen (Alt+Enter or F11 toggles)\n"
     "  --scale N             window size as a whole multiple of 320x240\n"
     "  --square-pixels       show 320x200 with square pixels instead of the 4:3 shape\n"
+    "  --integer-scale       show the picture only at whole multiples of its size\n"
     "  --mute                play without sound\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n";
@@ -72,6 +76,42 @@ static void ParseFrameList(const char* text) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+}
+
+// WHERE of --start-at and --stop-at: "scene:N", seconds ("83.5") or minutes and seconds
+// ("1:23.5"), at most six decimals. False for anything else.
+static bool ParsePlace(const char* text, ShowPlace* place) {
+  *place = ShowPlace{};
+  if (!std::strncmp(text, "scene:", 6)) {
+    int64_t scene = 0;
+    if (!ParseInteger(text + 6, 0, 999, &scene)) return false;
+    place->kind = ShowPlaceKind::Scene;
+    place->scene = int32_t(scene);
+    return true;
+  }
+  std::string value(text);
+  int64_t minutes = 0;
+  size_t colon = value.find(':');
+  if (colon != std::string::npos) {
+    if (!ParseInteger(value.substr(0, colon).c_str(), 0, 999, &minutes)) return false;
+    value = value.substr(colon + 1);
+    size_t point = value.find('.');
+    size_t wholeDigits = point == std::string::npos ? value.size() : point;
+    if (wholeDigits != 2) return false;  // m:ss
+  }
+  size_t point = value.find('.');
+  std::string whole = value.substr(0, point), fraction = point == std::string::npos ? "" : value.substr(point + 1);
+  int64_t seconds = 0, part = 0;
+  if (!ParseInteger(whole.c_str(), 0, 99999, &seconds)) return false;
+  if (colon != std::string::npos && seconds >= 60) return false;
+  if (point != std::string::npos && (fraction.empty() || fraction.size() > 6 ||
+                                     !ParseInteger(fraction.c_str(), 0, 999999, &part)))
+    return false;
+  int64_t scale = 1;
+  for (size_t i = 0; i < fraction.size(); i++) scale *= 10;
+  place->kind = ShowPlaceKind::Seconds;
+  place->ticks = (minutes * 60 + seconds) * TimerHz + part * TimerHz / scale;
+  return true;
 }
 
 void ParseCommandLine(int argc, char** argv) {
@@ -130,6 +170,12 @@ void ParseCommandLine(int argc, char** argv) {
       const char* text = value(arg);
       if (!ParseInteger(text, 1, INT64_MAX / 2, &number)) Fail("--stop-after-frames needs a positive whole number, not", text);
       options.stopAfterFrames = number;
+    } else if (!std::strcmp(arg, "--start-at") || !std::strcmp(arg, "--stop-at")) {
+      bool start = !std::strcmp(arg, "--start-at");
+      const char* text = value(arg);
+      if (!ParsePlace(text, start ? &options.startAt : &options.stopAt))
+        Fail(start ? "--start-at needs scene:N, seconds or m:ss.s, not" : "--stop-at needs scene:N, seconds or m:ss.s, not",
+             text);
     } else if (!std::strcmp(arg, "--module")) {
       options.modulePath = value(arg);
     } else if (!std::strcmp(arg, "--fullscreen")) {
@@ -142,6 +188,9 @@ void ParseCommandLine(int argc, char** argv) {
       window = true;
     } else if (!std::strcmp(arg, "--square-pixels")) {
       options.squarePixels = true;
+      window = true;
+    } else if (!std::strcmp(arg, "--integer-scale")) {
+      options.integerScale = true;
       window = true;
     } else if (!std::strcmp(arg, "--mute")) {
       options.mute = true;

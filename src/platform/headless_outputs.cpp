@@ -77,7 +77,7 @@ int64_t ExpectedVideoFrames() {
     last = (Host.expectedShowTicks * Host.options.fps + TimerHz - 1) / TimerHz;
   if (Host.options.stopAfterFrames > 0 && (last == 0 || Host.options.stopAfterFrames < last))
     last = Host.options.stopAfterFrames;
-  return last + 1;
+  return last + 1 - O.firstVideoFrame;
 }
 
 void FormatTime(double seconds, char* text, size_t size) {
@@ -126,18 +126,19 @@ void SendVideoFrame() {
   O.videoFrames++;
 }
 
-// The sign-off line ends without a line break; the summary starts its own line after it when
-// both go to the same terminal or file.
+// The sign-off line ends without a line break in a file (on a terminal the exit adds one); the
+// summary starts its own line after it when both go to the same file.
 bool SignOffSharesStderr() {
   struct stat out, err;
-  if (fstat(1, &out) != 0 || fstat(2, &err) != 0) return false;
-  return (isatty(1) && isatty(2)) || (out.st_dev == err.st_dev && out.st_ino == err.st_ino);
+  if (isatty(1) || fstat(1, &out) != 0 || fstat(2, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 bool FinishVideo() {
   // The sound track runs to the end of the last frame's display, in silence after the music.
   int64_t videoTicks = (O.lastVideoFrame + 1) * TimerHz / Host.options.fps;
-  int64_t wanted = AudioFrameAt(videoTicks, AudioFileRate);
+  int64_t firstTicks = O.firstVideoFrame * TimerHz / Host.options.fps;  // a clip from --start-at
+  int64_t wanted = AudioFrameAt(videoTicks, AudioFileRate) - AudioFrameAt(firstTicks, AudioFileRate);
   static const int16_t silence[2048] = {};
   while (O.videoSoundFrames < wanted) {
     int64_t n = wanted - O.videoSoundFrames;

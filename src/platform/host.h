@@ -8,11 +8,20 @@
 // Headless: the virtual clock (clock.cpp) moved to each retrace; the outputs are
 // headless_outputs.h's.
 void HeadlessWaitRetrace();
+// The virtual clock moved to the end of the next retrace (clock.cpp); returns its number k,
+// whose retrace ends at floor(k * TimerHz / fps).
+int64_t MoveVirtualClockToNextRetrace();
+
+// A seek's replay: the virtual clock moved to the next retrace, nothing presented (show_control.cpp).
+void ReplayWaitRetrace();
 
 // Window (SDL2). WindowOpen returns false when there is no display to open a window on.
 bool WindowOpen();
 void WindowWaitRetrace();
 void WindowClose();
+// Draws the window's icon, `size` x `size` ARGB pixels; the program hands it in (nullptr: none).
+using IconPainter = void (*)(uint32_t* argb, int size);
+extern IconPainter WindowIconPainter;
 
 // Web page (emscripten): frames go to the page's canvas, the page is the audio device and its
 // sound the clock, keys come from the page (src/runtime/main_web.cpp holds the entry points the

@@ -8,15 +8,9 @@
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 
-static int64_t RetraceEnd(int64_t k) { return k * TimerHz / Host.options.fps; }
-
 void HeadlessWaitRetrace() {
   // Present what video memory and the colour table hold now, at the end of the next retrace.
-  int64_t k = Host.timerTicks * Host.options.fps / TimerHz;
-  while (RetraceEnd(k) <= Host.timerTicks) k++;
-  while (k > 1 && RetraceEnd(k - 1) > Host.timerTicks) k--;
-  Host.timerTicks = RetraceEnd(k);
-  Host.presentedFrames = k;
+  int64_t k = MoveVirtualClockToNextRetrace();
   HostAudioCatchUp(Host.timerTicks);
   WriteHeadlessFrame(k);
   // --stop-after-frames ends the show as Escape would, through Shutdown.

@@ -23,6 +23,8 @@ EM_JS(void, PageShowFrame, (const uint32_t* rgba), {
 EM_JS(double, PageHeardFrames, (), { return Module.plonkHeardFrames(); });
 EM_JS(void, PageMusicStarted, (), { Module.plonkMusicStarted(); });
 EM_JS(void, PageSoundStopped, (), { Module.plonkSoundStopped(); });
+EM_JS(void, PageSoundHold, (), { Module.plonkSoundHold(); });
+EM_JS(void, PageSoundFrom, (double frame), { Module.plonkSoundFrom(frame); });
 
 void WebWaitRetrace() {
   // The page presents at the end of the animation frame it is in: that is this frame's retrace.
@@ -52,6 +54,12 @@ void AudioDeviceBegin() {}
 void AudioDeviceClose() {
   WebSoundFill = nullptr;
   PageSoundStopped();
+}
+// A pause or a seek: the page ramps its sound out and holds it; then it plays from the frame
+// the renderer has reached, its clock put there.
+void AudioDeviceHold() { PageSoundHold(); }
+void AudioDeviceResumeAt(int64_t timerTicks) {
+  if (WebSoundRate > 0) PageSoundFrom(double(AudioFrameAt(timerTicks, uint32_t(WebSoundRate))));
 }
 bool AudioDeviceRunning() { return WebSoundFill != nullptr; }
 // The page's clock: the frames it has played since the music started.

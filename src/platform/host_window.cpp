@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/audio_out.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -74,30 +75,122 @@ bool EnsurePrescaled(int width, int height) {
   return true;
 }
 
-void ToggleFullscreen() {
-  W.fullscreen = !W.fullscreen;
-  SDL_SetWindowFullscreen(W.window, W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_ShowCursor(W.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+void SetIcon() {
+  if (!WindowIconPainter) return;
+  constexpr int Side = 32;
+  static uint32_t pixels[Side * Side];
+  WindowIconPainter(pixels, Side);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels, Side, Side, 32, Side * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(W.window, icon);
+  SDL_FreeSurface(icon);
+}
+
+// Without a window manager to ask, fullscreen is the window itself moved over the whole
+// screen without its frame, and back to where it was.
+void CoverScreen(bool cover) {
+  if (cover) {
+    SDL_GetWindowPosition(W.window, &W.windowedX, &W.windowedY);
+    SDL_GetWindowSize(W.window, &W.windowedWidth, &W.windowedHeight);
+    SDL_Rect screen = {0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(W.window), &screen) != 0) return;
+    SDL_SetWindowBordered(W.window, SDL_FALSE);
+    SDL_SetWindowPosition(W.window, screen.x, screen.y);
+    SDL_SetWindowSize(W.window, screen.w, screen.h);
+    SDL_RaiseWindow(W.window);
+  } else {
+    SDL_SetWindowSize(W.window, W.windowedWidth, W.windowedHeight);
+    SDL_SetWindowPosition(W.window, W.windowedX, W.windowedY);
+    SDL_SetWindowBordered(W.window, SDL_TRUE);
+  }
+  W.coversScreen = cover;
+}
+
+void SetFullscreen(bool on) {
+  if (W.coversScreen || (on && !WindowManagerMakesFullscreen(W.window))) {
+    CoverScreen(on);
+  } else if (SDL_SetWindowFullscreen(W.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return;  // the window stays as it was
+  }
+  W.fullscreen = on;
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// F12: the picture on screen as a PNG in the current folder, named by scene and frame.
+void Screenshot() {
+  // Numbered as the frame log numbers frames: the one presented at this retrace.
+  int64_t frame = HostFrameAtOrAfter(HostTimerTicks());
+  char path[64];
+  std::snprintf(path, sizeof path, "plonkworthy-s%02d-f%05lld.png", Host.scene, (long long)frame);
+  char reason[OutputReasonBytes];
+  if (WritePalettedPng(path, VgaMemory, ScreenWidth, ScreenHeight, ColourTable.levels, reason))
+    std::fprintf(stderr, "plonkworthy: wrote %s\n", path);
+  else
+    std::fprintf(stderr, "plonkworthy: %s\n", reason);
+}
+
+// The viewer's keys, handled here and never shown to the keyboard port. False for other keys.
+bool ViewerKey(SDL_Scancode code, bool pressed, bool repeat) {
+  ShowRequest request = ShowRequest::Nothing;
+  switch (code) {
+    case SDL_SCANCODE_SPACE:
+      if (pressed && !repeat) {
+        if (!Host.paused) {
+          HostPause();
+        } else {
+          HostResume();
+        }
+      }
+      break;
+    case SDL_SCANCODE_RIGHT: request = ShowRequest::NextScene; break;
+    case SDL_SCANCODE_LEFT: request = ShowRequest::PreviousScene; break;
+    case SDL_SCANCODE_PAGEDOWN: request = ShowRequest::Forward; break;
+    case SDL_SCANCODE_PAGEUP: request = ShowRequest::Back; break;
+    case SDL_SCANCODE_HOME: request = ShowRequest::Start; break;
+    case SDL_SCANCODE_PERIOD:
+      if (Host.paused) request = ShowRequest::Step;
+      break;
+    case SDL_SCANCODE_F12:
+      if (pressed && !repeat) Screenshot();
+      break;
+    default: return false;
+  }
+  // The latest request wins: a jump asked for after a resume goes on unpaused from there.
+  if (pressed && request != ShowRequest::Nothing) Host.request = request;
+  return true;
 }
 
 void HandleKey(const SDL_KeyboardEvent& key) {
   bool pressed = key.type == SDL_KEYDOWN;
+  SDL_Scancode scancode = key.keysym.scancode;
   if (pressed && !key.repeat) {
-    SDL_Scancode code = key.keysym.scancode;
-    bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-    if ((enter && (key.keysym.mod & KMOD_ALT)) || code == SDL_SCANCODE_F11) ToggleFullscreen();
+    bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    if ((enter && (key.keysym.mod & KMOD_ALT)) || scancode == SDL_SCANCODE_F11) SetFullscreen(!W.fullscreen);
   }
-  uint8_t code = PcScanCode(key.keysym.scancode);
-  if (code) Host.scanCode = uint8_t(pressed ? code : code | 0x80);
+  if (ViewerKey(scancode, pressed, key.repeat != 0)) return;
+  uint8_t code = PcScanCode(scancode);
+  if (code) HostKeyEvent(uint8_t(pressed ? code : code | 0x80));
 }
 
 void PumpEvents() {
+  if (W.fullscreenAtFirstFrame) {
+    // Once the new window is placed and shown: covering the screen by hand moves it from there.
+    W.fullscreenAtFirstFrame = false;
+    SetFullscreen(true);
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT: W.quitRequested = true; break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) W.quitRequested = true;
+        if (event.window.event == SDL_WINDOWEVENT_HIDDEN || event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          W.unseen = true;
+        if (event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED ||
+            event.window.event == SDL_WINDOWEVENT_EXPOSED)
+          W.unseen = false;
+  std::snprintf(W.title, sizeof W.title, "Plonkworthy");
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: HandleKey(event.key); break;
@@ -106,7 +199,7 @@ void PumpEvents() {
   }
   if (WindowSignalled) W.quitRequested = true;
   // Ends the show at this frame's Escape test, through the same Shutdown.
-  if (W.quitRequested) Host.scanCode = ScanCodeEscapePressed;
+  if (W.quitRequested) HostKeyEvent(ScanCodeEscapePressed);
 }
 
 void DrawPicture() {
@@ -128,7 +221,7 @@ void DrawPicture() {
 
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(W.renderer, &outputWidth, &outputHeight);
-  WindowLayout layout = LayoutPicture(outputWidth, outputHeight, Host.options.squarePixels);
+  WindowLayout layout = LayoutPicture(outputWidth, outputHeight, Host.options.squarePixels, Host.options.integerScale);
   SDL_Rect target = {layout.x, layout.y, layout.width, layout.height};
   SDL_SetRenderTarget(W.renderer, nullptr);
   SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
@@ -174,6 +267,7 @@ void CheckVsyncWaits() {
   if (now - W.firstPresentNs < expected / 2) W.vsync = false;
   W.presents = 0;
 }
+
 }  // namespace
 
 bool WindowOpen() {
@@ -191,17 +285,22 @@ bool WindowOpen() {
   SDL_Rect usable = {0, 0, 1280, 1024};
   SDL_GetDisplayUsableBounds(0, &usable);
   int width = 0, height = 0;
-  ChooseWindowSize(usable.w, usable.h, Host.options.scale, Host.options.squarePixels, &width, &height);
-  W.fullscreen = Host.options.fullscreen;
+  int scale = ChooseWindowSize(usable.w, usable.h, Host.options.scale, Host.options.squarePixels, &width, &height);
+  if (Host.options.scale > scale)
+    std::fprintf(stderr, "plonkworthy: --scale %d does not fit the desktop (%dx%d); using --scale %d\n",
+                 Host.options.scale, usable.w, usable.h, scale);
+  W.fullscreen = false;
+  W.coversScreen = false;
+  W.fullscreenAtFirstFrame = Host.options.fullscreen;
   // High-DPI: the layout works in the drawable's own pixels, so the picture stays sharp there too.
-  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (W.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   W.window = SDL_CreateWindow("Plonkworthy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!W.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   SDL_SetWindowMinimumSize(W.window, ScreenWidth / 2, ScreenHeight / 2);
-  if (W.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SetIcon();
 
   // A display that reports no refresh rate (Xvfb says 0 Hz) has no vertical sync worth waiting for.
   bool wantVsync = W.refreshHz > 0;
@@ -225,24 +324,64 @@ bool WindowOpen() {
   // Room for the largest picture the desktop can show, so that resizing rarely reallocates.
   SDL_Rect desktop = usable;
   SDL_GetDisplayBounds(0, &desktop);
-  WindowLayout largest = LayoutPicture(desktop.w, desktop.h, Host.options.squarePixels);
+  WindowLayout largest = LayoutPicture(desktop.w, desktop.h, Host.options.squarePixels, Host.options.integerScale);
   EnsurePrescaled(ScreenWidth * largest.prescaleX, ScreenHeight * largest.prescaleY);
 
   W.nextRetraceNs = 0;
   W.presents = 0;
   W.quitRequested = false;
+  W.unseen = false;
+  std::snprintf(W.title, sizeof W.title, "Plonkworthy");
   SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
   SDL_RenderClear(W.renderer);
   SDL_RenderPresent(W.renderer);
   return true;
 }
 
-void WindowWaitRetrace() {
-  PumpEvents();
+namespace {
+// The title says where the show is while it is paused and for a few seconds after a jump.
+void ShowTitle() {
+  char title[128] = "Plonkworthy";
+  bool recent = Host.lastSeekNs != 0 && MonotonicNanoseconds() - Host.lastSeekNs < 3000000000;
+  if ((Host.paused || recent) && Host.scenes > 0) {
+    int64_t seconds = HostTimerTicks() / TimerHz;
+    std::snprintf(title, sizeof title, "Plonkworthy \u2014 scene %d of %d \u2014 %lld:%02lld%s", Host.scene,
+                  Host.scenes, (long long)(seconds / 60), (long long)(seconds % 60), Host.paused ? " (paused)" : "");
+  }
+  if (std::strcmp(title, W.title) == 0) return;
+  std::snprintf(W.title, sizeof W.title, "%s", title);
+  SDL_SetWindowTitle(W.window, W.title);
+  WindowNameUtf8(W.window, W.title);
+}
+
+void PresentFrame() {
+  if (W.unseen) {
+    // Minimised or hidden: nothing drawn, retraces paced on the clock (the show and its sound go on).
+    PaceRetrace();
+    return;
+  }
   DrawPicture();
   if (!W.vsync) PaceRetrace();
   SDL_RenderPresent(W.renderer);
   if (W.vsync) CheckVsyncWaits();
+}
+
+bool Holding() {
+  return Host.paused && Host.request == ShowRequest::Nothing && !W.quitRequested &&
+         Host.scanCode != ScanCodeEscapePressed;
+}
+}  // namespace
+
+void WindowWaitRetrace() {
+  PumpEvents();
+  PresentFrame();
+  ShowTitle();
+  // Paused: the picture on screen stays, redrawn at the display's pace, until the viewer goes on.
+  while (Holding()) {
+    PumpEvents();
+    PresentFrame();
+    ShowTitle();
+  }
 }
 
 void WindowClose() {

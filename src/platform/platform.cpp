@@ -2,6 +2,8 @@
 // state records.
 #include "platform/platform.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,12 +39,16 @@ void ResetHost() {
   AudioDevice.callbackNanos.store(0);
   AudioDevice.renderedFrames = 0;
   AudioDevice.heardFloor = 0;
+  AudioDevice.fade.store(AudioPlaying);
+  AudioDevice.rampInLeft = 0;
+  AudioDevice.held = false;
   VideoEncoder = VideoEncoderState{};
   HeadlessOutputs.frameLogOpen = HeadlessOutputs.wavOpen = HeadlessOutputs.videoOpen = false;
   HeadlessOutputs.frameLogUsed = 0;
   HeadlessOutputs.wavFrames = 0;
   HeadlessOutputs.videoFrames = HeadlessOutputs.videoSoundFrames = 0;
   HeadlessOutputs.lastVideoFrame = -1;
+  HeadlessOutputs.firstVideoFrame = 0;
 }
 
 void HostStart() {
@@ -88,6 +94,10 @@ void SetVideoMode(int mode) {
 }
 
 void WaitRetrace() {
+  if (Host.replaying) {
+    ReplayWaitRetrace();
+    return;
+  }
   switch (Host.options.kind) {
     case HostKind::Window: WindowWaitRetrace(); break;
     case HostKind::Headless: HeadlessWaitRetrace(); break;
@@ -122,7 +132,17 @@ void WritePortBlock(uint16_t port, const uint8_t* values, size_t count) {
   for (size_t i = 0; i < count; i++) WritePort(port, values[i]);
 }
 
-uint8_t ReadScanCode() { return Host.scanCode; }
+uint8_t ReadScanCode() {
+  if (Host.replaying) return 0;
+  uint8_t code = Host.scanCode;
+  Host.scanCodeRead = true;
+  if (Host.pendingScanCode) {
+    // The release of a tap: the port shows it from the next read on.
+    Host.scanCode = Host.pendingScanCode;
+    Host.pendingScanCode = 0;
+  }
+  return code;
+}
 
 void PrintText(const char* text) {
   size_t length = 0;
@@ -130,9 +150,17 @@ void PrintText(const char* text) {
   FILE* out = Host.signOffToStderr ? stderr : stdout;
   std::fwrite(text, 1, length, out);
   std::fflush(out);
+#ifndef __EMSCRIPTEN__
+  // (The web build's standard streams always look like terminals: they are the page's or node's.)
+  if (length > 0) Host.textLeftOnTerminal = isatty(fileno(out)) ? out : nullptr;
+#endif
 }
 
 void ExitProgram(int status) {
+  // On a terminal the prompt then starts on a fresh line, as it did after the intro on DOS; a
+  // file or a pipe gets exactly the text printed.
+  if (Host.textLeftOnTerminal) std::fputc('\n', Host.textLeftOnTerminal);
+  Host.textLeftOnTerminal = nullptr;
   std::fflush(stdout);
   if (Host.options.kind == HostKind::Headless) status = FinishHeadlessOutputs(status);
   if (ExitProgramHandler) ExitProgramHandler(status);

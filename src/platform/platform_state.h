@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
+#include "platform/show_control.h"
 
 enum class HostKind : uint8_t { Headless, Window, Web };
 
@@ -35,7 +36,10 @@ struct HostOptions {
   bool fullscreen = false;
   int scale = 0;                         // 0: the largest whole multiple that fits
   bool squarePixels = false;
+  bool integerScale = false;             // the picture only at whole multiples of 320x240
   bool mute = false;
+  ShowPlace startAt = {};                // --start-at: where the show starts (Unset: the start)
+  ShowPlace stopAt = {};                 // --stop-at: where it ends (Unset: with the show)
 };
 
 // Where the show's time comes from (clock.cpp).
@@ -43,6 +47,7 @@ enum class ClockSource : uint8_t {
   Virtual,     // headless: Host.timerTicks, moved by the retrace waits
   Monotonic,   // a window without sound: the system's monotonic clock since MusicStart
   HeardSound,  // the frame of the sound being heard now (the device, or the web page)
+  Held,        // paused: the time of the frame held on screen
 };
 
 struct HostState {
@@ -54,8 +59,18 @@ struct HostState {
   int64_t presentedFrames = 0; // k of the last presented frame
   bool musicStarted = false;
   uint8_t scanCode = 0;        // the last key event, as the keyboard port shows it
+  uint8_t pendingScanCode = 0; // a release that waits until the press before it was read
+  bool scanCodeRead = true;    // the frame's test has read scanCode
+  bool replaying = false;      // a seek replays the show: nothing presented, written or played
+  bool paused = false;         // the viewer paused the show
+  int64_t heldTicks = 0;       // the clock while paused
+  ShowRequest request = ShowRequest::Nothing;  // the viewer's latest request, for the runtime
+  int scene = 1;               // the scene running, as the runtime last said
+  int scenes = 0;              // how many the show has
+  int64_t lastSeekNs = 0;      // the monotonic clock when the last seek ended (a live host)
   bool signOffToStderr = false;  // standard output carries an output stream
   int64_t expectedShowTicks = 0; // how long the show will run, for the video's progress line
+  FILE* textLeftOnTerminal = nullptr;  // PrintText's last line, on a terminal and unfinished
   // Every Allocate request, for the start-up checks.
   uint32_t allocationCount = 0;
   uint64_t allocatedBytes = 0;
@@ -70,6 +85,8 @@ struct AudioOutputState {
 };
 extern AudioOutputState AudioOutput;
 
+constexpr int AudioPlaying = 0, AudioFading = 1, AudioFaded = 2;
+
 // The live audio device (audio_sdl.cpp). The callback publishes when it came and how much was
 // rendered before it as a sequence lock (odd while it writes); the intro reads without locks.
 struct AudioDeviceState {
@@ -80,8 +97,11 @@ struct AudioDeviceState {
   std::atomic<uint32_t> sequence{0};
   std::atomic<int64_t> callbackFrames{0};  // frames rendered before the latest callback
   std::atomic<int64_t> callbackNanos{0};   // when it came
-  int64_t renderedFrames = 0;  // callback thread only
+  int64_t renderedFrames = 0;  // callback thread only (and the intro while the device is stopped)
   int64_t heardFloor = 0;      // intro thread only: the clock never runs back
+  std::atomic<int> fade{0};    // AudioPlaying, AudioFading (asked for), AudioFaded (silent)
+  uint32_t rampInLeft = 0;     // frames still to ramp in after a resume (callback thread)
+  bool held = false;           // stopped by AudioDeviceHold (intro thread)
 };
 extern AudioDeviceState AudioDevice;
 
@@ -138,6 +158,7 @@ struct HeadlessOutputState {
   int64_t videoFrames = 0;        // frames sent to the encoder
   int64_t videoSoundFrames = 0;   // sound frames sent to the encoder
   int64_t lastVideoFrame = -1;    // the show's frame number of the last one sent
+  int64_t firstVideoFrame = 0;    // the show's frame number of the video's first (0, or --start-at's)
   bool terminal = false;          // the progress line goes to a terminal
   int64_t startedNs = 0, lastReportNs = 0;
   int reportsPrinted = 0;

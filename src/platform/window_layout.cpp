@@ -10,39 +10,44 @@ constexpr int ShownHeight43 = 240;        // 200 rows at 4:3
 constexpr int TitleBarAllowance = 48;     // room left for the window's decorations
 
 int ShownHeight(bool squarePixels) { return squarePixels ? ScreenHeight : ShownHeight43; }
+
+// The smallest whole number of times `size` that reaches `target`.
+int WholeTimesReaching(int target, int size) { return std::max(1, (target + size - 1) / size); }
 }  // namespace
 
-WindowLayout LayoutPicture(int drawableWidth, int drawableHeight, bool squarePixels) {
+WindowLayout LayoutPicture(int drawableWidth, int drawableHeight, bool squarePixels, bool wholeMultiples) {
   int shownHeight = ShownHeight(squarePixels);
   int scale = std::min(drawableWidth / ScreenWidth, drawableHeight / shownHeight);
   WindowLayout layout;
-  if (scale >= 1) {
+  if (wholeMultiples && scale >= 1) {
     layout.width = ScreenWidth * scale;
     layout.height = shownHeight * scale;
-    layout.prescaleX = scale;
+  } else if (int64_t(drawableWidth) * shownHeight <= int64_t(drawableHeight) * ScreenWidth) {
+    // As large as the area holds at the picture's shape, rounded to the nearest pixel.
+    layout.width = drawableWidth;
+    layout.height = std::max(1, (drawableWidth * shownHeight + ScreenWidth / 2) / ScreenWidth);
   } else {
-    // Smaller than one whole multiple: fit it as well as it goes.
-    double fit = std::min(double(drawableWidth) / ScreenWidth, double(drawableHeight) / shownHeight);
-    layout.width = std::max(1, int(ScreenWidth * fit));
-    layout.height = std::max(1, int(shownHeight * fit));
-    layout.prescaleX = 1;
+    layout.height = drawableHeight;
+    layout.width = std::max(1, (drawableHeight * ScreenWidth + shownHeight / 2) / shownHeight);
   }
-  // Enlarging to at least the final height makes the last, smooth step a slight reduction:
-  // each row then blends with its neighbour over at most one screen row, and every row keeps
-  // the same height.
-  layout.prescaleY = std::max(1, (layout.height + ScreenHeight - 1) / ScreenHeight);
+  layout.width = std::max(1, std::min(layout.width, drawableWidth));
+  layout.height = std::max(1, std::min(layout.height, drawableHeight));
+  // Enlarging (nearest) to at least the final size makes the last, smooth step a slight
+  // reduction: each pixel then blends with its neighbour over at most one screen pixel, and
+  // every row and column keeps the same size. Whole multiples need no smoothing across.
+  layout.prescaleX = WholeTimesReaching(layout.width, ScreenWidth);
+  layout.prescaleY = WholeTimesReaching(layout.height, ScreenHeight);
   layout.x = (drawableWidth - layout.width) / 2;
   layout.y = (drawableHeight - layout.height) / 2;
   return layout;
 }
 
-void ChooseWindowSize(int desktopWidth, int desktopHeight, int scale, bool squarePixels, int* width,
-                      int* height) {
+int ChooseWindowSize(int desktopWidth, int desktopHeight, int scale, bool squarePixels, int* width, int* height) {
   int shownHeight = ShownHeight(squarePixels);
-  if (scale <= 0) {
-    scale = std::min(desktopWidth / ScreenWidth, (desktopHeight - TitleBarAllowance) / shownHeight);
-    scale = std::max(scale, 1);
-  }
+  int fits = std::min(desktopWidth / ScreenWidth, (desktopHeight - TitleBarAllowance) / shownHeight);
+  fits = std::max(fits, 1);
+  if (scale <= 0 || scale > fits) scale = fits;
   *width = ScreenWidth * scale;
   *height = shownHeight * scale;
+  return scale;
 }

@@ -2,5 +2,8 @@
 // the signal flag link everywhere.
 #include "platform/window_state.h"
 
+#include "platform/host.h"
+
 WindowHostState WindowHost;
 volatile std::sig_atomic_t WindowSignalled = 0;
+IconPainter WindowIconPainter = nullptr;

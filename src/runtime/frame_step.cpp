@@ -31,12 +31,12 @@ void CountTimeSteps(int32_t timerTicks) {
 }
 
 void FrameStep() {
-  DrawObject();
+  if (!Seek.skipDrawing) DrawObject();  // a seek's unseen frame needs no picture
 
   CountTimeSteps(MusicGetTimer());
 
   WaitRetrace();
-  std::memcpy(VgaMemory, FrameBuffer, ScreenBytes);
+  if (!Seek.skipDrawing) std::memcpy(VgaMemory, FrameBuffer, ScreenBytes);
   if (ReadScanCode() == ScanCodeEscapePressed) Shutdown();
 
   for (uint32_t step = 0; step < FrameSteps; step++) {

@@ -7,7 +7,9 @@
 
 #include "platform/host.h"
 #include "platform/platform_state.h"
+#include "platform/show_control.h"
 #include "runtime/runtime.h"
+#include "runtime/scene_table.h"
 
 namespace {
 constexpr int SoundChunkFrames = 4096;  // the most frames one WebRenderSound call gives
@@ -20,6 +22,7 @@ EM_JS(void, PageTakeSound, (const int16_t* frames, int32_t count), {
 
 // Entry points for the page.
 extern "C" {
+int32_t WebSceneCount();
 
 // While the page loads: buffers and precalculation.
 EMSCRIPTEN_KEEPALIVE void WebPrepare() {
@@ -34,13 +37,49 @@ EMSCRIPTEN_KEEPALIVE void WebStart(int32_t soundRate) {
   StartShow(environment);
 }
 
-// One frame of the show. The last one ends through Shutdown, which leaves by ExitProgram.
+// One frame of the show, or while paused the picture held (a jump or a step shows its frame).
+// The last one ends through Shutdown, which leaves by ExitProgram.
 EMSCRIPTEN_KEEPALIVE void WebFrame() {
+  ShowRequest request = HostTakeRequest();
+  if (request != ShowRequest::Nothing) {
+    FollowRequest(request);
+    if (!HostPaused()) return;
+  } else if (HostPaused()) {
+    return;
+  }
+  NoteFrameStart();
   if (!TimelineFrame()) Shutdown();
 }
 
 // A key event from the page, as a set-1 scan code (press, or release with bit 7 set).
-EMSCRIPTEN_KEEPALIVE void WebKey(int32_t scanCode) { Host.scanCode = uint8_t(scanCode); }
+EMSCRIPTEN_KEEPALIVE void WebKey(int32_t scanCode) { HostKeyEvent(uint8_t(scanCode)); }
+
+// The viewer's controls: pause (1) and resume (0); a request (ShowRequest's number) followed at
+// the next frame; a jump to a scene's start or to a time from the music's start.
+EMSCRIPTEN_KEEPALIVE void WebPause(int32_t on) {
+  if (on) HostPause();
+  else HostResume();
+}
+EMSCRIPTEN_KEEPALIVE void WebRequest(int32_t request) {
+  if (request > 0 && request <= int32_t(ShowRequest::Resume)) Host.request = ShowRequest(request);
+}
+EMSCRIPTEN_KEEPALIVE void WebSeekScene(int32_t scene) {
+  if (scene < 1 || scene > WebSceneCount()) return;
+  SeekShow(0, scene);
+}
+EMSCRIPTEN_KEEPALIVE void WebSeekSeconds(double seconds) {
+  if (!(seconds >= 0) || seconds > 3600) return;
+  SeekShow(HostFrameAtOrAfter(int64_t(seconds * double(TimerHz))), 0);
+}
+
+// Where the show is, for the page's bar, title and screenshots.
+EMSCRIPTEN_KEEPALIVE int32_t WebSceneCount() { return SceneCount; }
+EMSCRIPTEN_KEEPALIVE int32_t WebScene() { return TimelineScene + 1 < SceneCount ? TimelineScene + 1 : SceneCount; }
+EMSCRIPTEN_KEEPALIVE double WebSceneStartSeconds(int32_t scene) { return double(SceneStartTicks(scene)) / double(TimerHz); }
+EMSCRIPTEN_KEEPALIVE double WebShowSeconds() { return double(SceneStartTicks(SceneCount + 1)) / double(TimerHz); }
+EMSCRIPTEN_KEEPALIVE double WebClockSeconds() { return double(HostTimerTicks()) / double(TimerHz); }
+EMSCRIPTEN_KEEPALIVE double WebFrameNumber() { return double(HostFrameAtOrAfter(HostTimerTicks())); }
+EMSCRIPTEN_KEEPALIVE int32_t WebPaused() { return HostPaused() ? 1 : 0; }
 
 // Hands the page the next `frames` stereo frames of the music (at most SoundChunkFrames).
 EMSCRIPTEN_KEEPALIVE void WebRenderSound(int32_t frames) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/show_control.h"
+
 constexpr int32_t TimeStepUnits = 1024;  // one time step: 1,024 units of 16 timer ticks
 
 extern int32_t ClockMark;    // timer reading (16-tick units) up to which steps are counted
@@ -33,6 +35,8 @@ struct ShowOptions {
   bool hasViewer = false;              // a window: Escape can end a song that never ends
   int64_t stopAfterFrames = 0;         // the run ends after this many frames (0: with the show)
   bool measureShowLength = false;      // the host wants the show's length (a progress line)
+  ShowPlace startAt = {};              // where the show starts (kind Unset: at its start)
+  ShowPlace stopAt = {};               // where it ends (kind Unset: with the last scene)
 };
 
 void AllocateBuffers();
@@ -60,3 +64,31 @@ bool TimelineFrame();
 void ResetTimelineState();
 // Back to the values at program start (the buffers stay allocated).
 void ResetRuntimeState();
+// Seeking (seek.cpp, show_start.cpp). SaveShowStart keeps the state start-up leaves (called once
+// the music has started); RestoreShowStart puts it back (false when nothing was kept).
+void SaveShowStart();
+bool RestoreShowStart();
+// Puts the show where an unbroken run on the replay clock stands before frame `frame` is drawn,
+// or (scene 1..47) before the first frame of that scene; the next frame then goes on from there.
+void SeekShow(int64_t frame, int scene);
+// When the song reaches the cue that starts scene 1..47 (0 for the first; SceneCount + 1: the
+// show's end), in timer ticks since MusicStart.
+int64_t SceneStartTicks(int scene);
+// A viewer's request turned into a seek (nothing for ShowRequest::Nothing).
+void FollowRequest(ShowRequest request);
+// Before each frame: notes the scene running and when it began.
+void NoteFrameStart();
+struct SeekState {
+  bool skipDrawing = false;        // a replayed frame nobody sees: only what feeds the state runs
+  int sceneShown = -1;             // TimelineScene of the last frame (-1 after a seek)
+  int64_t sceneStartedTicks = 0;   // the clock at that scene's first frame
+  int stopScene = 0;               // --stop-at scene:N: the show ends before its first frame
+  int64_t stopTicks = 0;           // --stop-at TIME: it ends with the first frame at or after it
+};
+extern SeekState Seek;  // written by NoteFrameStart and SeekShow, read by FollowRequest
+
+// The program's icon (icon.cpp): `size` x `size` colour indices of the fire palette, and the
+// same as ARGB (1..256 a side) for the window host, which draws nothing of the show's own.
+// Both need the precalculated tables.
+void DrawIcon(uint8_t* indices, int size);
+void PaintWindowIcon(uint32_t* argb, int size);

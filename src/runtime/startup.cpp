@@ -46,19 +46,80 @@ void StartShow(const char* const* environment) {
   else
     MusicLoad(MusicWorkArea, LongestTimerInterval, MusicModule, MusicModuleBytes, port);
   MusicStart(0);
+  SaveShowStart();
 }
 
-// When the song reaches the last scene's cue, in timer ticks since MusicStart; 0 if it never
-// does. The show ends at the first frame presented at or after it.
-static int64_t ShowEndTicks(const std::vector<uint8_t>& image) {
-  const int16_t lastCue = int16_t(SceneTable[SceneCount - 1].endCue);
+// When the song first reaches `cue` (order << 8 | row), in timer ticks since MusicStart; 0 if
+// it never does.
+static int64_t CueTicks(const std::vector<uint8_t>& image, int16_t cue) {
   SongTiming timing;
   std::string error;
   if (!MeasureSong(image, size_t(1) << 20, timing, error)) return 0;
   for (const RowStart& start : timing.rowStarts) {
-    if (int16_t(start.order << 8 | start.row) >= lastCue) return LongestTimerInterval + start.time;
+    if (int16_t(start.order << 8 | start.row) >= cue) return LongestTimerInterval + start.time;
   }
   return 0;
+}
+
+// When the song reaches the last scene's cue; 0 if it never does. The show ends at the first
+// frame presented at or after it.
+static int64_t ShowEndTicks(const std::vector<uint8_t>& image) {
+  return CueTicks(image, int16_t(SceneTable[SceneCount - 1].endCue));
+}
+
+static std::vector<uint8_t> SongImage() {
+  if (!ModuleFileImage.empty()) return ModuleFileImage;
+  return std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes);
+}
+
+[[noreturn]] static void RefusePlace(const char* option, const char* why) {
+  std::fprintf(stderr, "plonkworthy: %s: %s\n", option, why);
+  ExitProgram(2);
+}
+
+// --start-at and --stop-at: a scene of the show, a time before its end, the stop after the
+// start. Returns the place's time (a scene's: when the song reaches the cue that starts it).
+static int64_t CheckPlace(const ShowPlace& place, const char* option, int64_t showEnd) {
+  if (place.kind == ShowPlaceKind::Scene) {
+    if (place.scene < 1 || place.scene > SceneCount) RefusePlace(option, "the show has scenes 1 to 47");
+    if (place.scene == 1) return 0;
+    return CueTicks(SongImage(), int16_t(SceneTable[place.scene - 2].endCue));
+  }
+  if (showEnd > 0 && place.ticks >= showEnd) {
+    char why[96];
+    int64_t tenths = showEnd * 10 / TimerHz;
+    std::snprintf(why, sizeof why, "past the end of the show (%d:%02d.%d)", int(tenths / 600),
+                  int(tenths / 10 % 60), int(tenths % 10));
+    RefusePlace(option, why);
+  }
+  return place.ticks;
+}
+
+static void ApplyPlaces(const ShowOptions& options) {
+  int64_t showEnd = ShowEndTicks(SongImage());
+  int64_t start = 0, stop = 0;
+  if (options.startAt.kind != ShowPlaceKind::Unset) start = CheckPlace(options.startAt, "--start-at", showEnd);
+  if (options.stopAt.kind != ShowPlaceKind::Unset) {
+    stop = CheckPlace(options.stopAt, "--stop-at", showEnd);
+    bool scenes = options.startAt.kind == ShowPlaceKind::Scene && options.stopAt.kind == ShowPlaceKind::Scene;
+    if (scenes ? options.stopAt.scene <= options.startAt.scene : stop <= start)
+      RefusePlace("--stop-at", "the stop must come after the start");
+    if (options.stopAt.kind == ShowPlaceKind::Scene) Seek.stopScene = options.stopAt.scene;
+    else Seek.stopTicks = stop;
+    if (options.measureShowLength && stop > 0) HostExpectShowLength(stop);  // the progress line's end
+  }
+}
+
+int64_t SceneStartTicks(int scene) {
+  if (scene <= 1) return 0;
+  if (scene > SceneCount) return ShowEndTicks(SongImage());
+  return CueTicks(SongImage(), int16_t(SceneTable[scene - 2].endCue));
+}
+
+static void SeekToStart(const ShowOptions& options) {
+  if (options.startAt.kind == ShowPlaceKind::Scene && options.startAt.scene > 1) SeekShow(0, options.startAt.scene);
+  if (options.startAt.kind == ShowPlaceKind::Seconds && options.startAt.ticks > 0)
+    SeekShow(HostFrameAtOrAfter(options.startAt.ticks), 0);
 }
 
 // --module: the tune comes from a file, read and checked before anything else happens.
@@ -109,6 +170,7 @@ void StartIntro(const char* const* environment, const ShowOptions& options) {
   } else if (options.measureShowLength) {
     HostExpectShowLength(ShowEndTicks(std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes)));
   }
+  ApplyPlaces(options);
   PrepareIntro();
   if (options.tablesOutDir) {
     if (!PrepareOutputDirectory(options.tablesOutDir)) {
@@ -122,5 +184,6 @@ void StartIntro(const char* const* environment, const ShowOptions& options) {
     ExitProgram(0);
   }
   StartShow(environment);
+  SeekToStart(options);
   RunTimeline();
 }

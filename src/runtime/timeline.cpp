@@ -78,7 +78,24 @@ static void RunSetUpAction(const SetUpAction& action) {
 
 static double Steps() { return double(StepCount); }
 
+// The actions that only draw the picture (the fire's seeding and spreading, the waves and the
+// morphs feed the show's state and always run).
+static bool OnlyDraws(FrameOp op) {
+  switch (op) {
+    case FrameOp::Clear:
+    case FrameOp::WarpPolar:
+    case FrameOp::WarpWaves:
+    case FrameOp::WarpElliptic:
+    case FrameOp::WarpDiagonal:
+    case FrameOp::Lookup:
+    case FrameOp::LookupMirrored:
+    case FrameOp::Text: return true;
+    default: return false;
+  }
+}
+
 static void RunFrameAction(const FrameAction& action) {
+  if (Seek.skipDrawing && OnlyDraws(action.op)) return;
   switch (action.op) {
     case FrameOp::End: break;
     case FrameOp::Clear: std::memset(FrameBuffer, 0, ScreenBytes); break;
@@ -141,7 +158,12 @@ bool TimelineFrame() {
 }
 
 void RunTimeline() {
-  while (TimelineFrame()) {
+  for (;;) {
+    NoteFrameStart();
+    if (!TimelineFrame()) break;
+    if (Seek.stopScene > 0 && TimelineScene >= Seek.stopScene - 1) break;
+    if (Seek.stopTicks > 0 && HostTimerTicks() >= Seek.stopTicks) break;
+    FollowRequest(HostTakeRequest());
   }
   Shutdown();
 }

@@ -112,6 +112,59 @@ async function main() {
     await page.evaluate(() => document.exitFullscreen().catch(() => {}));
     await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 }).catch(() => {});
 
+    // The viewer's keys. Space pauses: the picture holds; '.' then shows the next frame.
+    await page.mouse.move(500, 300);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.plonkworthy.state.paused, null, { timeout: 5000 }).catch(() => {});
+    const held = await canvasHash(page);
+    await page.waitForTimeout(600);
+    check((await state(page)).paused && (await canvasHash(page)) === held, 'Space pauses and the picture holds');
+    await page.keyboard.press('Period');
+    await page.waitForTimeout(400);
+    check((await canvasHash(page)) !== held && (await state(page)).paused, "'.' shows the next frame, still paused");
+    const saved = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+    await page.keyboard.press('F12');
+    const file = await saved;
+    const name = file ? file.suggestedFilename() : '';
+    check(/^plonkworthy-s\d\d-f\d{5}\.png$/.test(name), 'F12 saves the frame on screen as PNG', name);
+    const pausedAt = (await state(page)).clockSeconds;
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(1000);
+    const resumed = await state(page);
+    check(!resumed.paused && resumed.clockSeconds > pausedAt + 0.5 && resumed.clockSeconds < pausedAt + 1.5,
+      'Space goes on from where the show was held', `${pausedAt.toFixed(2)} s -> ${resumed.clockSeconds.toFixed(2)} s`);
+    // Right: the next scene's start; Left in its first second: the scene before.
+    const scene = resumed.scene;
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction((s) => window.plonkworthy.state.scene === s + 1, scene, { timeout: 5000 }).catch(() => {});
+    check((await state(page)).scene === scene + 1, 'Right goes to the next scene', `${scene} -> ${(await state(page)).scene}`);
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction((s) => window.plonkworthy.state.scene === s, scene, { timeout: 5000 }).catch(() => {});
+    check((await state(page)).scene === scene, 'Left in a scene\'s first second goes to the one before');
+    // The bar under the picture: a click in its middle goes to the middle of the show.
+    const box = await page.locator('#bar').boundingBox();
+    check(box && box.height > 0 && box.width > 900, 'the scene bar is there', box ? `${box.width}x${box.height}` : 'none');
+    const segments = await page.locator('#bar .scene').count();
+    check(segments === 47, 'the bar has a segment per scene', String(segments));
+    if (box) await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForTimeout(300);
+    const middle = await page.evaluate(() => window.plonkworthy.state.clockSeconds);
+    check(Math.abs(middle - 113.6) < 2, 'a click on the bar goes there', `${middle.toFixed(1)} s`);
+    // A tab hidden and shown again: the picture goes to where the sound is, and the show goes on.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForTimeout(500);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const backFrames = (await state(page)).frames;
+    await page.waitForTimeout(500);
+    const back = await state(page);
+    check(back.returns === 1 && back.frames > backFrames, 'a tab that comes back goes on', `${back.frames - backFrames} frames`);
+
     // Escape held until the show has seen it, as a key on the machine would be.
     await page.keyboard.down('Escape');
     await page.waitForFunction(() => window.plonkworthy.state.phase === 'ended', null, { timeout: 10000 });
@@ -131,6 +184,28 @@ async function main() {
     const mutedLater = await state(page);
     check(mutedFirst.audio === 'none' && mutedLater.heardFrames > mutedFirst.heardFrames + 24000,
       'muted, the show runs on the page clock', `${mutedFirst.heardFrames} -> ${mutedLater.heardFrames}`);
+
+    // #scene=12 in the address: the show starts at scene 12.
+    await page.goto('about:blank');  // a new document: only the address's fragment differs
+    await page.goto(url + '?mute#scene=12');
+    await page.waitForFunction(() => window.plonkworthy.state.phase === 'ready', null, { timeout: 30000 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.plonkworthy.state.frames > 5, null, { timeout: 20000 });
+    const twelve = await state(page);
+    check(twelve.scene === 12, '#scene=12 starts at scene 12', `scene ${twelve.scene} at ${twelve.clockSeconds.toFixed(1)} s`);
+    check(await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) return true;
+      return false;
+    }), 'and shows its picture');
+    await page.goto('about:blank');
+    await page.goto(url + '?mute#t=1:23');
+    await page.waitForFunction(() => window.plonkworthy.state.phase === 'ready', null, { timeout: 30000 });
+    await page.click('#start');
+    await page.waitForFunction(() => window.plonkworthy.state.frames > 5, null, { timeout: 20000 });
+    const at = (await state(page)).clockSeconds;
+    check(at >= 83 && at < 85, '#t=1:23 starts 83 s into the show', `${at.toFixed(2)} s`);
 
     check(elsewhere.length === 0, 'nothing is fetched from elsewhere', elsewhere.join(' '));
     check(errors.length === 0, 'no errors on the page', errors.join(' | '));

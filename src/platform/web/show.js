@@ -29,6 +29,8 @@
   const startBox = document.getElementById('start');
   const fullscreenButton = document.getElementById('fullscreen');
   const consoleBox = document.getElementById('console');
+  const bar = document.getElementById('bar');
+  const marker = document.getElementById('position');
 
   // Three steps to the screen: the frame at 320x200, a whole-number enlargement with hard
   // pixel edges at or just above the screen's size, and a smoothed last step to the exact size,
@@ -49,13 +51,19 @@
     lastFrameAt: 0,
     signOff: '',
     error: '',
+    scene: 0,           // the scene running
+    clockSeconds: 0,    // the show's clock
+    paused: false,
+    screenshots: [],    // the names of the PNG files F12 saved
+    returns: 0,         // times the tab came back from hidden
   };
   let program = null;
   let audio = null, soundNode = null;
   let soundRate = WantedRate;   // what the sound output runs at
   let sentFrames = 0;           // music frames handed to the sound output since the music started
   let report = { played: 0, queued: 0, starved: 0, contextFrame: 0 };
-  let heardFrames = 0;          // the clock: music frames heard, never going back
+  let heardFrames = 0;          // the clock: music frames heard, never going back (but by a seek)
+  let generation = 0;           // seeks so far: reports of the sound output from before are old
   let clockOrigin = 0;          // without sound output: performance.now() at the music's start
   const output = [];            // the program's standard output, line by line
 
@@ -68,6 +76,7 @@
     screen.style.height = height / ratio + 'px';
     screen.width = width;
     screen.height = height;
+    bar.style.width = width / ratio + 'px';
     largeCanvas.width = Width * Math.ceil(width / Width);
     largeCanvas.height = Height * Math.ceil(height / Height);
     present();
@@ -122,6 +131,7 @@
       if (!isExit(error)) fail(error);
       return;
     }
+    updateBar();
     requestAnimationFrame(frame);
   }
 
@@ -135,6 +145,7 @@
     consoleBox.hidden = false;
     screen.hidden = true;
     fullscreenButton.hidden = true;
+    bar.hidden = true;
   }
 
   function fail(error) {
@@ -160,7 +171,11 @@
       await audio.audioWorklet.addModule('sound_worklet.js');
       soundNode = new AudioWorkletNode(audio, 'plonk-sound',
         { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
-      soundNode.port.onmessage = (event) => { report = event.data; feedSound(); };
+      soundNode.port.onmessage = (event) => {
+        if (event.data.generation !== generation) return;  // from before the latest seek
+        report = event.data;
+        feedSound();
+      };
       soundNode.connect(audio.destination);
       // A sound output that does not run would hold the show's clock still: play silent then.
       const resumed = audio.resume().then(() => true);
@@ -186,6 +201,8 @@
     show.phase = 'playing';
     try {
       program._WebStart(soundRate);
+      buildBar();
+      seekToAddress();
     } catch (error) {
       if (!isExit(error)) fail(error);
       return;
@@ -206,9 +223,53 @@
     }).catch(() => {});
   }
 
+  // The viewer's keys, the page's own (never passed to the program's keyboard port).
+  const Requests = { ArrowRight: 1, ArrowLeft: 2, PageDown: 3, PageUp: 4, Home: 5 };
+  const StepRequest = 6;
+
+  function paused() { return program && program._WebPaused() !== 0; }
+
+  // F12: the frame on screen as a PNG file, named as the desktop program names it.
+  function screenshot() {
+    const scene = String(program._WebScene()).padStart(2, '0');
+    const frame = String(program._WebFrameNumber()).padStart(5, '0');
+    const name = `plonkworthy-s${scene}-f${frame}.png`;
+    frameCanvas.toBlob((blob) => {
+      const link = document.createElement('a');
+      link.download = name;
+      link.href = URL.createObjectURL(blob);
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    });
+    show.screenshots.push(name);
+  }
+
+  function viewerKey(event) {
+    if (show.phase !== 'playing' || !program) return false;
+    const code = event.code;
+    if (code === 'Space') {
+      if (!event.repeat) program._WebPause(paused() ? 0 : 1);
+    } else if (Requests[code]) {
+      program._WebRequest(Requests[code]);
+    } else if (code === 'Period' || code === 'NumpadDecimal') {
+      if (paused()) program._WebRequest(StepRequest);
+    } else if (code === 'F12') {
+      if (!event.repeat) screenshot();
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   function keyEvent(event, released) {
-    const code = ScanCodes[event.code];
     const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    const viewer = ['Space', 'Period', 'NumpadDecimal', 'F12'].includes(event.code) || Requests[event.code];
+    if (plain && viewer && show.phase === 'playing') {
+      if (!released) viewerKey(event);
+      event.preventDefault();
+      return;
+    }
+    const code = ScanCodes[event.code];
     if (program && code && show.phase !== 'ended') program._WebKey(released ? code | 0x80 : code);
     if (!released && plain && !event.repeat) {
       if (event.code === 'KeyF' && show.phase !== 'ended') toggleFullscreen();
@@ -217,6 +278,66 @@
     if (plain && (event.code === 'Escape' || event.code === 'KeyF')) event.preventDefault();
   }
 
+  // The bar under the picture: the scenes as segments, the position, a click to go there.
+  let showSeconds = 0;
+
+  function buildBar() {
+    const scenes = program._WebSceneCount();
+    showSeconds = program._WebShowSeconds();
+    if (!(showSeconds > 0)) return;
+    for (let n = 1; n <= scenes; n++) {
+      const from = program._WebSceneStartSeconds(n);
+      const to = n < scenes ? program._WebSceneStartSeconds(n + 1) : showSeconds;
+      const segment = document.createElement('div');
+      segment.className = 'scene';
+      segment.style.left = (from / showSeconds * 100) + '%';
+      segment.style.width = (Math.max(to - from, 0) / showSeconds * 100) + '%';
+      segment.title = 'scene ' + n;
+      segment.dataset.scene = n;
+      bar.insertBefore(segment, marker);
+    }
+    bar.hidden = false;
+  }
+
+  function updateBar() {
+    if (!showSeconds || !program) return;
+    const at = Math.min(program._WebClockSeconds() / showSeconds, 1);
+    marker.style.left = (at * 100) + '%';
+    show.scene = program._WebScene();
+    show.clockSeconds = program._WebClockSeconds();
+    show.paused = paused();
+  }
+
+  bar.addEventListener('click', (event) => {
+    if (show.phase !== 'playing' || !showSeconds) return;
+    const box = bar.getBoundingClientRect();
+    const at = Math.min(Math.max((event.clientX - box.left) / box.width, 0), 1);
+    program._WebSeekSeconds(at * showSeconds);
+    updateBar();
+  });
+
+  // #scene=12 or #t=1:23 (or #t=83.5) in the address: the show starts there.
+  function seekToAddress() {
+    const hash = new URLSearchParams(location.hash.slice(1));
+    if (hash.has('scene')) {
+      const scene = Number(hash.get('scene'));
+      if (Number.isInteger(scene)) program._WebSeekScene(scene);
+    } else if (hash.has('t')) {
+      const parts = hash.get('t').split(':');
+      const seconds = parts.length === 2 ? Number(parts[0]) * 60 + Number(parts[1]) : Number(parts[0]);
+      if (Number.isFinite(seconds) && seconds >= 0) program._WebSeekSeconds(seconds);
+    }
+  }
+
+  // A tab that was hidden draws no frames while its sound plays on: when it comes back the
+  // picture is put exactly where the sound is.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible' && show.phase === 'playing' && !paused()) {
+      program._WebRequest(7);  // go on from the frame of the sound heard now
+      show.returns++;
+    }
+  });
+
   window.addEventListener('keydown', (event) => keyEvent(event, false));
   window.addEventListener('keyup', (event) => keyEvent(event, true));
   window.addEventListener('resize', layout);
@@ -224,9 +345,13 @@
   let restTimer = 0;
   window.addEventListener('pointermove', () => {
     fullscreenButton.classList.remove('resting');
+    bar.classList.remove('resting');
     clearTimeout(restTimer);
     restTimer = setTimeout(() => {
-      if (show.phase === 'playing') fullscreenButton.classList.add('resting');
+      if (show.phase === 'playing') {
+        fullscreenButton.classList.add('resting');
+        bar.classList.add('resting');
+      }
     }, 2500);
   });
   startBox.addEventListener('click', start);
@@ -250,6 +375,19 @@
       clockOrigin = performance.now();
     },
     plonkTakeSound: takeSound,
+    plonkSoundHold() {
+      if (soundNode) soundNode.port.postMessage({ hold: true });
+    },
+    plonkSoundFrom(from) {
+      // After a seek: the sound goes on from that music frame, and so does the clock.
+      generation++;
+      sentFrames = from;
+      heardFrames = from;
+      report = { played: from, queued: 0, starved: report.starved, peak: report.peak || 0,
+        contextFrame: audio ? Math.round(audio.currentTime * soundRate) : 0, generation };
+      clockOrigin = performance.now() - from * 1000 / soundRate;
+      if (soundNode) soundNode.port.postMessage({ seek: from, generation });
+    },
     plonkSoundStopped() {
       if (soundNode) soundNode.port.postMessage({ stop: true });
     },

@@ -4,6 +4,7 @@
 
 const Capacity = 32768;  // stereo frames queued at most (0.68 s at 48 kHz)
 const ReportEvery = 4;   // render quanta between reports to the page
+const FadeFrames = 480;  // a ramp out or in: 10 ms at 48 kHz
 
 class PlonkSound extends AudioWorkletProcessor {
   constructor() {
@@ -16,6 +17,9 @@ class PlonkSound extends AudioWorkletProcessor {
     this.quanta = 0;
     this.peak = 0;        // the loudest sample played so far
     this.running = true;
+    this.held = false;    // paused or seeking: silence, the clock stands
+    this.fade = 0;        // frames left of a ramp out (> 0) or in (< 0)
+    this.generation = 0;  // counts seeks, so that the page can tell old reports from new
     this.port.onmessage = (event) => this.receive(event.data);
   }
 
@@ -33,6 +37,16 @@ class PlonkSound extends AudioWorkletProcessor {
     } else if (message.stop) {
       this.running = false;
       this.queued = 0;
+    } else if (message.hold) {
+      if (!this.held) this.fade = FadeFrames;
+      this.held = true;
+    } else if (message.seek !== undefined) {
+      // Go on from another music frame: what is queued belongs to the old place.
+      this.queued = 0;
+      this.played = message.seek;
+      this.generation = message.generation;
+      this.held = false;
+      this.fade = -FadeFrames;
     }
   }
 
@@ -41,20 +55,25 @@ class PlonkSound extends AudioWorkletProcessor {
     const right = outputs[0][1] || left;
     const count = left.length;
     let i = 0;
-    for (; i < count && this.queued > 0; i++) {
-      const l = left[i] = this.queue[this.readAt * 2];
-      const r = right[i] = this.queue[this.readAt * 2 + 1];
+    // Held: only the ramp out of what was playing is heard, and the clock stands.
+    const limit = this.held ? Math.min(count, this.fade) : count;
+    for (; i < limit && this.queued > 0; i++) {
+      let gain = 1;
+      if (this.fade > 0) gain = --this.fade / FadeFrames;
+      else if (this.fade < 0) gain = 1 + ++this.fade / FadeFrames;
+      const l = left[i] = this.queue[this.readAt * 2] * gain;
+      const r = right[i] = this.queue[this.readAt * 2 + 1] * gain;
       this.peak = Math.max(this.peak, Math.abs(l), Math.abs(r));
       this.readAt = (this.readAt + 1) % Capacity;
       this.queued--;
     }
-    this.played += i;
-    if (this.played > 0 && this.running) this.starved += count - i;
+    if (!this.held) this.played += i;
+    if (this.played > 0 && this.running && !this.held) this.starved += count - i;
     for (; i < count; i++) left[i] = right[i] = 0;
     if (++this.quanta % ReportEvery === 0) {
       this.port.postMessage({
         played: this.played, queued: this.queued, starved: this.starved, peak: this.peak,
-        contextFrame: currentFrame + count,
+        contextFrame: currentFrame + count, generation: this.generation, held: this.held,
       });
     }
     return this.running;

@@ -1,0 +1,97 @@
+// The host's side of the viewer's controls: requests handed to the runtime between frames, the
+// replay mode a seek runs in, and the keyboard port's latch that keeps a short tap.
+#include "platform/show_control.h"
+
+#include "platform/audio_out.h"
+#include "platform/host.h"
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+ShowRequest HostTakeRequest() {
+  ShowRequest request = Host.request;
+  Host.request = ShowRequest::Nothing;
+  return request;
+}
+
+void HostNoteScene(int scene, int scenes) {
+  Host.scene = scene;
+  Host.scenes = scenes;
+}
+
+int64_t HostFrameAtOrAfter(int64_t timerTicks) {
+  int64_t k = timerTicks > 0 ? timerTicks * Host.options.fps / TimerHz : 1;
+  if (k < 1) k = 1;
+  while (k > 1 && HostRetraceTime(k - 1) >= timerTicks) k--;
+  while (HostRetraceTime(k) < timerTicks) k++;
+  return k;
+}
+
+bool HostPaused() { return Host.paused; }
+
+void HostPause() {
+  if (Host.paused || !Host.musicStarted) return;
+  Host.heldTicks = HostTimerTicks();
+  Host.paused = true;
+  Host.clockSource = ClockSource::Held;
+  if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
+}
+
+void HostResume() {
+  if (!Host.paused) return;
+  Host.paused = false;
+  Host.request = ShowRequest::Resume;
+}
+
+void HostBeginReplay() {
+  Host.replaying = true;
+  if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
+  Host.clockSource = ClockSource::Virtual;
+  Host.timerTicks = 0;
+  Host.presentedFrames = 0;
+  Host.scanCode = 0;
+  Host.pendingScanCode = 0;
+  Host.scanCodeRead = true;
+}
+
+void ReplayWaitRetrace() { MoveVirtualClockToNextRetrace(); }
+
+void HostEndReplay(int64_t frame) {
+  Host.replaying = false;
+  int64_t timerTicks = HostRetraceTime(frame);
+  switch (Host.options.kind) {
+    case HostKind::Headless:
+      Host.timerTicks = HostRetraceTime(frame - 1);
+      Host.presentedFrames = frame - 1;
+      HeadlessOutputs.lastVideoFrame = frame - 1;  // the video starts with the next frame
+      HeadlessOutputs.firstVideoFrame = frame;
+      break;
+    case HostKind::Window:
+    case HostKind::Web:
+      Host.lastSeekNs = MonotonicNanoseconds();
+      if (Host.paused) {
+        Host.clockSource = ClockSource::Held;
+        Host.heldTicks = timerTicks;
+      } else if (AudioOutput.kind == AudioOutputKind::Device) {
+        AudioDeviceResumeAt(timerTicks);
+        Host.clockSource = ClockSource::HeardSound;
+      } else {
+        // Whole seconds and the rest apart, as the clock reads them.
+        int64_t ns = timerTicks / TimerHz * 1000000000 + timerTicks % TimerHz * 1000000000 / TimerHz;
+        Host.musicStartNs = MonotonicNanoseconds() - ns;
+        Host.clockSource = ClockSource::Monotonic;
+      }
+      break;
+  }
+}
+
+void HostKeyEvent(uint8_t scanCode) {
+  bool release = (scanCode & 0x80) != 0;
+  bool unreadPress = !Host.scanCodeRead && Host.scanCode != 0 && (Host.scanCode & 0x80) == 0;
+  if (release && unreadPress) {
+    Host.pendingScanCode = scanCode;
+    return;
+  }
+  Host.scanCode = scanCode;
+  Host.pendingScanCode = 0;
+  Host.scanCodeRead = false;
+}
