@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -127,13 +128,17 @@ bool HaveFfmpeg() {
 
 TEST(Recording, ShortStretchHasTheRightStreamsAndPicture) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe (scripts/deps/video.list)";
+  // One ffmpeg for the whole video, and the video made in pieces (cut at the scene starts of
+  // frames 229, 453, 677 and 902) joined: the same streams and pictures.
+  for (const char* jobs : {"1", "4"}) {
+  SCOPED_TRACE(std::string("--jobs ") + jobs);
   std::string dir = TempDir();
   std::string video = dir + "/short.mp4";
   int status = 0;
   // Frame 1090 shows a bright, detailed warp behind the object.
   const int last = 1100, check = 1090;
-  RunCommand(Binary + " --record " + video + " --video-size 640x480 --stop-after-frames " + std::to_string(last) +
-                 " >/dev/null 2>&1",
+  RunCommand(Binary + " --record " + video + " --jobs " + jobs + " --video-size 640x480 --stop-after-frames " +
+                 std::to_string(last) + " >/dev/null 2>&1",
              &status);
   ASSERT_EQ(status, 0);
   ASSERT_TRUE(Exists(video));
@@ -151,6 +156,12 @@ TEST(Recording, ShortStretchHasTheRightStreamsAndPicture) {
   EXPECT_EQ(Probe(video, "a:0", "sample_rate"), "48000");
   EXPECT_EQ(Probe(video, "a:0", "channels"), "2");
   EXPECT_NEAR(std::stod(Probe(video, "a:0", "duration")), (last + 1) / 70.0, 0.025);
+  // Every frame at n / 70 s: no gap or overlap where pieces meet.
+  std::string steps = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " +
+                                     video + " | sort -g | awk 'NR > 1 && ($1 - p < 0.01425 || $1 - p > 0.01432) {n++} "
+                                     "{p = $1} END {print n + 0}'",
+                                 &status);
+  EXPECT_EQ(steps, "0\n");
 
   // The video's frame against the PNG the frame output writes for the same frame.
   std::string number = std::to_string(check);
@@ -179,6 +190,7 @@ TEST(Recording, ShortStretchHasTheRightStreamsAndPicture) {
   }
   double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (640 * 480 * 3) + 1e-9));
   EXPECT_GT(psnr, 30.0) << "the decoded frame is not the nearest-scaled picture";
+  }
 }
 
 TEST(Recording, FailuresAreClearAndLeaveNothing) {

@@ -21,6 +21,8 @@ static const char UsageText[] =
     "  --tables-out DIR      write the precalculated tables into DIR and exit\n"
     "  --wav FILE            write the sound of the show as a 16-bit stereo 48 kHz WAV\n"
     "  --record FILE.mp4     render the show to a video with ffmpeg\n"
+    "  --jobs N              encode a recording in N stretches side by side (default: one a\n"
+    "                        processor; 1: one ffmpeg for the whole video)\n"
     "  --video-size WxH      size of the recorded video, 4:3 (default 1440x1080)\n"
     "  --stop-after-frames N end the show after N presented frames\n"
     "  --start-at WHERE      start at a scene (scene:12) or a time from the music's start\n"
@@ -155,6 +157,10 @@ void ParseCommandLine(int argc, char** argv) {
     } else if (!std::strcmp(arg, "--record")) {
       options.recordPath = value(arg);
       headless = true;
+    } else if (!std::strcmp(arg, "--jobs")) {
+      const char* text = value(arg);
+      if (!ParseInteger(text, 1, 1024, &number)) Fail("--jobs needs a whole number from 1 to 1024, not", text);
+      options.jobs = int(number);
     } else if (!std::strcmp(arg, "--video-size")) {
       const char* text = value(arg);
       std::string size(text);

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 #include "platform/video_encoder.h"
+#include "platform/video_pieces.h"
 #include "platform/wav_encoder.h"
 
 namespace {
@@ -86,6 +87,7 @@ void FormatTime(double seconds, char* text, size_t size) {
 }
 
 void ReportProgress(bool last) {
+  if (Host.printsNothing) return;  // a piece: the parent reports for all
   int64_t now = MonotonicNanoseconds();
   double sinceLast = double(now - O.lastReportNs) / 1e9;
   if (!last) {
@@ -95,9 +97,9 @@ void ReportProgress(bool last) {
   O.lastReportNs = now;
   O.reportsPrinted++;
   double elapsed = double(now - O.startedNs) / 1e9;
-  double speed = elapsed > 0 ? double(O.videoFrames) / Host.options.fps / elapsed : 0;
-  int64_t expected = ExpectedVideoFrames();
-  int64_t done = O.videoFrames;
+  int64_t expected = O.pieces ? PiecesFramesExpected() : ExpectedVideoFrames();
+  int64_t done = O.pieces ? PiecesFramesDone() : O.videoFrames;
+  double speed = elapsed > 0 ? double(done) / Host.options.fps / elapsed : 0;
   if (done > expected) done = expected;  // a song longer than measured
   char left[32] = "?";
   if (speed > 0) FormatTime(double(expected - done) / Host.options.fps / speed, left, sizeof left);
@@ -134,7 +136,15 @@ bool SignOffSharesStderr() {
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
+// The sound frames the video needs: to the end of the last frame's display.
+int64_t VideoSoundFramesWanted() {
+  int64_t videoTicks = (O.lastVideoFrame + 1) * TimerHz / Host.options.fps;
+  int64_t firstTicks = O.firstVideoFrame * TimerHz / Host.options.fps;  // a clip from --start-at
+  return AudioFrameAt(videoTicks, AudioFileRate) - AudioFrameAt(firstTicks, AudioFileRate);
+}
+
 bool FinishVideo() {
+  if (Host.printsNothing) return FinishVideoEncoder();  // a piece has no sound
   // The sound track runs to the end of the last frame's display, in silence after the music.
   int64_t videoTicks = (O.lastVideoFrame + 1) * TimerHz / Host.options.fps;
   int64_t firstTicks = O.firstVideoFrame * TimerHz / Host.options.fps;  // a clip from --start-at
@@ -159,12 +169,21 @@ void OpenVideo() {
     std::exit(2);
   }
   O.videoOpen = true;
-  O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
-  if (!O.videoFrame) Refuse("out of memory for the recording");
-  VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, AudioFileRate};
-  if (!StartVideoEncoder(O.video.temporary, settings)) {
-    RemoveOutputTemporaries();
-    std::exit(2);
+  O.pieces = HostRecordingPieces() > 0;
+  if (O.pieces) {
+    // The children encode the pieces; this process keeps the sound for the join.
+    if (!OpenVideoPieces(Host.options.recordPath)) {
+      RemoveOutputTemporaries();
+      std::exit(2);
+    }
+  } else {
+    O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
+    if (!O.videoFrame) Refuse("out of memory for the recording");
+    VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, AudioFileRate};
+    if (!StartVideoEncoder(O.video.temporary, settings)) {
+      RemoveOutputTemporaries();
+      std::exit(2);
+    }
   }
   O.terminal = isatty(2) != 0;
   O.startedNs = O.lastReportNs = MonotonicNanoseconds();
@@ -173,7 +192,66 @@ void OpenVideo() {
                                     : "plonkworthy: recording stopped; no video written\n");
 }
 
+void ReportAll() { ReportProgress(false); }
+
+// The video at the end: a piece leaves its file to the parent; a recording in pieces waits for
+// them and joins them; a single encoding finishes. The finished file is renamed into place.
+bool FinishVideoOutput(bool ok) {
+  O.videoOpen = false;
+  if (Host.printsNothing) {
+    if (ok && FinishVideo()) {
+      KeepPieceForParent();
+      return true;
+    }
+    StopVideoEncoder();
+    if (ok) PrintVideoEncoderLog();
+    return false;
+  }
+  bool encoded = false;
+  if (O.pieces) {
+    if (ok) {
+      encoded = JoinVideoPieces(O.video.temporary);
+    } else {
+      AbandonVideoPieces();
+    }
+    O.pieces = false;
+  } else {
+    encoded = ok && FinishVideo();
+    if (!encoded) {
+      StopVideoEncoder();
+      if (ok) {
+        if (O.terminal) std::fputc('\n', stderr);
+        PrintVideoEncoderLog();
+      }
+    }
+  }
+  if (encoded && CommitOutputFile(O.video)) {
+    double elapsed = double(MonotonicNanoseconds() - O.startedNs) / 1e9;
+    double shown = double(O.videoFrames) / Host.options.fps;
+    char took[32];
+    FormatTime(elapsed, took, sizeof took);
+    std::fprintf(stderr, "%srecorded %s: %lld frames, %.1f s of show in %s (%.1fx real time)\n",
+                 SignOffSharesStderr() ? "\n" : "", O.video.target, (long long)O.videoFrames, shown, took,
+                 elapsed > 0 ? shown / elapsed : 0);
+    return true;
+  }
+  if (ok) std::fprintf(stderr, "plonkworthy: cannot write the video %s\n", O.video.target);
+  AbandonOutputFile(O.video);
+  return false;
+}
+
 }  // namespace
+
+void BecomeVideoPiece(const char* path) {
+  // What the parent writes stays the parent's: closed here, never finished or removed.
+  if (O.frameLogOpen && O.frameLog.fd > 2) close(O.frameLog.fd);
+  if (O.wavOpen && O.wav.fd > 2) close(O.wav.fd);
+  O.frameLogOpen = O.wavOpen = false;
+  O.pieces = false;
+  O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
+  VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, 0};
+  if (!O.videoFrame || !StartVideoEncoder(path, settings)) std::exit(2);
+}
 
 uint64_t FrameHash() {
   return HashBytes(ColourTable.levels, sizeof ColourTable.levels, HashBytes(VgaMemory, ScreenBytes, FnvOffsetBasis));
@@ -221,7 +299,10 @@ void WriteHeadlessFrame(int64_t frame) {
     if (!WritePalettedPng(path, VgaMemory, ScreenWidth, ScreenHeight, ColourTable.levels, reason))
       FailWhileRunning(reason);
   }
-  if (O.videoOpen) {
+  if (O.videoOpen && O.pieces) {
+    O.lastVideoFrame = frame;  // the pieces have the pictures; this process keeps the time
+    ReportProgress(false);
+  } else if (O.videoOpen) {
     // Frames the show did not present (before the first, or skipped) repeat the picture shown.
     while (O.lastVideoFrame + 1 < frame) {
       SendVideoFrame();
@@ -230,6 +311,7 @@ void WriteHeadlessFrame(int64_t frame) {
     ConvertFrame();
     SendVideoFrame();
     O.lastVideoFrame = frame;
+    NotePieceProgress(O.videoFrames);
     ReportProgress(false);
   }
 }
@@ -247,7 +329,9 @@ void HeadlessWriteSound(const int16_t* frames, uint32_t count) {
     }
     O.wavFrames += count;
   }
-  if (O.videoOpen) {
+  if (O.videoOpen && O.pieces) {
+    if (!WritePiecesSound(frames, count)) FailWhileRunning(VideoPieces.sound.reason);
+  } else if (O.videoOpen && !Host.printsNothing) {
     if (!EncodeVideoSound(frames, count)) VideoFailed();
     O.videoSoundFrames += count;
   }
@@ -261,6 +345,16 @@ void EndHeadlessFrames() {
     int length = std::snprintf(line, sizeof line, "final %016" PRIx64 "\n", FrameHash());
     AddFrameLogLine(line, size_t(length));
     FlushFrameLog();
+  }
+  // A recording in pieces waits for them here, before the sign-off.
+  if (O.videoOpen && O.pieces) {
+    if (!WaitForVideoPieces(VideoSoundFramesWanted(), ReportAll)) {
+      O.pieces = false;
+      O.videoOpen = false;
+      AbandonOutputFile(O.video);
+      ExitProgram(2);
+    }
+    O.videoFrames = PiecesFramesDone();
   }
   if (O.videoOpen) {
     ReportProgress(true);
@@ -294,27 +388,7 @@ int FinishHeadlessOutputs(int status) {
       AbandonOutputFile(O.wav);
     }
   }
-  if (O.videoOpen) {
-    O.videoOpen = false;
-    if (ok && FinishVideo() && CommitOutputFile(O.video)) {
-      double elapsed = double(MonotonicNanoseconds() - O.startedNs) / 1e9;
-      double shown = double(O.videoFrames) / Host.options.fps;
-      char took[32];
-      FormatTime(elapsed, took, sizeof took);
-      std::fprintf(stderr, "%srecorded %s: %lld frames, %.1f s of show in %s (%.1fx real time)\n",
-                   SignOffSharesStderr() ? "\n" : "", O.video.target, (long long)O.videoFrames, shown, took,
-                   elapsed > 0 ? shown / elapsed : 0);
-    } else {
-      StopVideoEncoder();
-      if (ok) {
-        if (O.terminal) std::fputc('\n', stderr);
-        PrintVideoEncoderLog();
-        std::fprintf(stderr, "plonkworthy: cannot write the video %s\n", O.video.target);
-        ok = false;
-      }
-      AbandonOutputFile(O.video);
-    }
-  }
+  if (O.videoOpen && !FinishVideoOutput(ok)) ok = false;
   SetOutputSignalMessage(nullptr);
   RemoveOutputTemporaries();
   if (status == 0 && !ok) return 2;

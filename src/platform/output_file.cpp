@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int TemporarySlots = 8;
+constexpr int TemporarySlots = 80;  // a recording in pieces holds one for each
 char TemporaryPaths[TemporarySlots][OutputPathBytes + 64];
 volatile sig_atomic_t TemporaryInUse[TemporarySlots];
 volatile sig_atomic_t ChildToKill = 0;
@@ -259,6 +259,17 @@ void RemoveOutputTemporaries() {
     unlink(TemporaryPaths[i]);
     TemporaryInUse[i] = 0;
   }
+}
+
+void ListOutputTemporary(OutputFile& file) {
+  if (file.temporary[0] && file.slot < 0) file.slot = RegisterTemporary(file.temporary);
+}
+
+void UnlistOutputTemporary(OutputFile& file) { ReleaseTemporary(file); }
+
+void ForgetOutputTemporaries() {
+  for (int i = 0; i < TemporarySlots; i++) TemporaryInUse[i] = 0;
+  ChildToKill = 0;
 }
 
 void CatchOutputSignals() {

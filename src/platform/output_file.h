@@ -49,6 +49,13 @@ void SetOutputChild(pid_t child);
 void SetOutputSignalMessage(const char* line);
 // Removes every registered temporary and kills the child; safe in a signal handler.
 void RemoveOutputTemporaries();
+// Lists a temporary for removal in this process (a child's own after ForgetOutputTemporaries),
+// or takes it off the list, leaving the file, once it is another process's to finish.
+void ListOutputTemporary(OutputFile& file);
+void UnlistOutputTemporary(OutputFile& file);
+// In a child process of ours: the temporaries and the child listed are the parent's to remove,
+// not this process's.
+void ForgetOutputTemporaries();
 // Creates `path` and its parents as needed; false if it cannot be created or written.
 bool PrepareOutputDirectory(const char* path);
 // Installs the SIGINT/SIGTERM/SIGHUP handlers that clean up and then end the process with the

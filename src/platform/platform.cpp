@@ -19,6 +19,7 @@ HostState Host;
 AudioOutputState AudioOutput;
 AudioDeviceState AudioDevice;
 VideoEncoderState VideoEncoder;
+VideoPiecesState VideoPieces;
 HeadlessOutputState HeadlessOutputs;
 FrameHasherState FrameHasher;
 ExitHandler ExitProgramHandler = nullptr;
@@ -145,6 +146,7 @@ uint8_t ReadScanCode() {
 }
 
 void PrintText(const char* text) {
+  if (Host.printsNothing) return;
   size_t length = 0;
   while (text[length] != 0 && text[length] != '$') length++;
   FILE* out = Host.signOffToStderr ? stderr : stdout;

@@ -38,6 +38,8 @@ struct HostOptions {
   bool squarePixels = false;
   bool integerScale = false;             // the picture only at whole multiples of 320x240
   bool mute = false;
+  int jobs = 0;                          // --jobs: stretches of a recording encoded side by side
+                                         // (0: as many as there are processors)
   ShowPlace startAt = {};                // --start-at: where the show starts (Unset: the start)
   ShowPlace stopAt = {};                 // --stop-at: where it ends (Unset: with the show)
 };
@@ -69,6 +71,7 @@ struct HostState {
   int scenes = 0;              // how many the show has
   int64_t lastSeekNs = 0;      // the monotonic clock when the last seek ended (a live host)
   bool signOffToStderr = false;  // standard output carries an output stream
+  bool printsNothing = false;    // a piece of a recording: the sign-off is the parent's
   int64_t expectedShowTicks = 0; // how long the show will run, for the video's progress line
   FILE* textLeftOnTerminal = nullptr;  // PrintText's last line, on a terminal and unfinished
   // Every Allocate request, for the start-up checks.
@@ -154,6 +157,7 @@ struct HeadlessOutputState {
   uint64_t wavFrames = 0;
   OutputFile video;
   bool videoOpen = false;
+  bool pieces = false;            // the video is made in pieces by child processes (the parent)
   uint8_t* videoFrame = nullptr;  // RGB of the picture being sent
   int64_t videoFrames = 0;        // frames sent to the encoder
   int64_t videoSoundFrames = 0;   // sound frames sent to the encoder
@@ -164,6 +168,24 @@ struct HeadlessOutputState {
   int reportsPrinted = 0;
 };
 extern HeadlessOutputState HeadlessOutputs;
+
+// A recording made in pieces (video_pieces.cpp): stretches of the show, cut at scene starts,
+// recorded side by side by child processes of ours, each with its own ffmpeg, then joined
+// without encoding them again, with the sound encoded once.
+constexpr int MaxVideoPieces = 32;
+struct VideoPiecesState {
+  int count = 0;
+  int index = -1;                        // in a child: the piece it records
+  pid_t children[MaxVideoPieces] = {};
+  bool ended[MaxVideoPieces] = {};
+  int64_t first[MaxVideoPieces] = {}, last[MaxVideoPieces] = {};  // show frames, inclusive
+  OutputFile files[MaxVideoPieces];
+  OutputFile sound;                      // the sound track, raw 16-bit stereo
+  OutputFile list;                       // the pieces, as ffmpeg's concat list
+  int64_t soundFrames = 0;
+  volatile int64_t* progress = nullptr;  // frames each piece has sent, shared with the children
+};
+extern VideoPiecesState VideoPieces;
 
 // Tests replace the process exit with a handler of their own (which must not return).
 using ExitHandler = void (*)(int status);

@@ -166,13 +166,43 @@ void AppendAudio(const uint8_t* bytes, size_t size) {
   int null = open("/dev/null", O_RDONLY);
   if (null >= 0) dup2(null, 0);
   if (E.logFd >= 0) dup2(E.logFd, 2);
-  dup2(video, 3);
-  dup2(audio, 4);
+  if (video >= 0) dup2(video, 3);
+  if (audio >= 0) dup2(audio, 4);
   // An ignored SIGPIPE would stay ignored across exec; ffmpeg gets the usual one. SIGXFSZ stays
   // ignored, so a file-size limit is an error ffmpeg reports, like a full disk.
   signal(SIGPIPE, SIG_DFL);
   execve(ffmpeg, argv, environ);
   _exit(127);
+}
+
+// A fresh unnamed file for ffmpeg's messages, shared with the child as its stderr.
+void OpenLog() {
+  CloseFd(E.logFd);
+  FILE* log = std::tmpfile();
+  if (log) {
+    E.logFd = fcntl(fileno(log), F_DUPFD_CLOEXEC, 10);
+    std::fclose(log);
+  }
+}
+
+// Starts ffmpeg with `args`, reading pipes `video` and `audio` as 3 and 4 (-1: none).
+bool Spawn(std::vector<std::string>& args, const std::string& ffmpeg, int video, int audio) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) RunFfmpeg(parent, ffmpeg.c_str(), argv.data(), video, audio);
+  int forkError = errno;
+  if (child < 0) {
+    Fail("cannot start ffmpeg", std::strerror(forkError));
+    return false;
+  }
+  setpgid(child, child);  // also from this side, so that no signal to our group reaches it first
+  E.child = child;
+  E.exited = false;
+  SetOutputChild(child);
+  return true;
 }
 
 }  // namespace
@@ -184,30 +214,30 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
     Fail("ffmpeg not found: install the ffmpeg package", "");
     return false;
   }
-  E.audio = static_cast<uint8_t*>(std::malloc(VideoAudioRingBytes));
-  if (!E.audio) {
-    Fail("out of memory for the recording", "");
-    return false;
+  bool sound = settings.soundRate > 0;
+  if (sound) {
+    E.audio = static_cast<uint8_t*>(std::malloc(VideoAudioRingBytes));
+    if (!E.audio) {
+      Fail("out of memory for the recording", "");
+      return false;
+    }
   }
   // Both pipes' ends are moved above the descriptors ffmpeg reads (3 and 4) and closed on exec,
   // so ffmpeg keeps only its two read ends and sees the end of each stream.
-  int video[2], audio[2];
-  if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
+  int video[2], audio[2] = {-1, -1};
+  if (pipe2(video, O_CLOEXEC) != 0 || (sound && pipe2(audio, O_CLOEXEC) != 0)) {
     Fail("cannot start ffmpeg", std::strerror(errno));
     return false;
   }
   for (int* fd : {&video[0], &video[1], &audio[0], &audio[1]}) {
+    if (*fd < 0) continue;
     int moved = fcntl(*fd, F_DUPFD_CLOEXEC, 10);
     close(*fd);
     *fd = moved;
   }
   fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
-  fcntl(audio[1], F_SETPIPE_SZ, 1 << 20);
-  FILE* log = std::tmpfile();
-  if (log) {
-    E.logFd = fcntl(fileno(log), F_DUPFD_CLOEXEC, 10);
-    std::fclose(log);
-  }
+  if (sound) fcntl(audio[1], F_SETPIPE_SZ, 1 << 20);
+  OpenLog();
 
   char size[32], scale[160], fps[16], rate[16];
   std::snprintf(size, sizeof size, "%dx%d", ScreenWidth, ScreenHeight);
@@ -222,37 +252,63 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
       // other's pipe is full.
       "-probesize", "32", "-analyzeduration", "0",
       "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", fps,
-      "-thread_queue_size", "64", "-i", "pipe:3",
-      "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", rate, "-ac", "2", "-thread_queue_size", "256", "-i", "pipe:4",
-      "-map", "0:v", "-map", "1:a", "-vf", scale,
-      "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-      "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart", "-f", "mp4", path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+      "-thread_queue_size", "64", "-i", "pipe:3"};
+  if (sound) {
+    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", rate, "-ac", "2",
+                             "-thread_queue_size", "256", "-i", "pipe:4", "-map", "0:v", "-map", "1:a"});
+  }
+  args.insert(args.end(), {"-vf", scale, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation",
+                           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                           "-color_range", "tv"});
+  if (sound) {
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
+  } else {
+    // A piece to be joined: one time unit a frame, so that joined pieces keep exact times.
+    args.insert(args.end(), {"-video_track_timescale", fps});
+  }
+  args.insert(args.end(), {"-f", "mp4", path});
 
-  pid_t parent = getpid();
-  pid_t child = fork();
-  if (child == 0) RunFfmpeg(parent, ffmpeg.c_str(), argv.data(), video[0], audio[0]);
-  int forkError = errno;
+  bool spawned = Spawn(args, ffmpeg, video[0], audio[0]);
   close(video[0]);
-  close(audio[0]);
-  if (child < 0) {
+  if (audio[0] >= 0) close(audio[0]);
+  if (!spawned) {
     close(video[1]);
-    close(audio[1]);
-    Fail("cannot start ffmpeg", std::strerror(forkError));
+    if (audio[1] >= 0) close(audio[1]);
     return false;
   }
-  setpgid(child, child);  // also from this side, so that no signal to our group reaches it first
-  E.child = child;
-  SetOutputChild(child);
   E.videoFd = video[1];
   E.audioFd = audio[1];
   fcntl(E.videoFd, F_SETFL, O_NONBLOCK);
-  fcntl(E.audioFd, F_SETFL, O_NONBLOCK);
+  if (E.audioFd >= 0) fcntl(E.audioFd, F_SETFL, O_NONBLOCK);
   return true;
+}
+
+bool JoinVideoFiles(const char* list, const char* sound, uint32_t soundRate, const char* path) {
+  StopVideoEncoder();
+  E = VideoEncoderState{};
+  std::string ffmpeg;
+  if (!FindFfmpeg(ffmpeg)) {
+    Fail("ffmpeg not found: install the ffmpeg package", "");
+    return false;
+  }
+  OpenLog();
+  char rate[16];
+  std::snprintf(rate, sizeof rate, "%u", soundRate);
+  std::vector<std::string> args = {
+      ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
+      "-f", "concat", "-safe", "0", "-i", list,
+      "-f", "s16le", "-ar", rate, "-ac", "2", "-i", sound,
+      "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+      "-movflags", "+faststart", "-f", "mp4", path};
+  if (!Spawn(args, ffmpeg, -1, -1)) return false;
+  int status = 0;
+  while (waitpid(E.child, &status, 0) < 0 && errno == EINTR) {
+  }
+  SetOutputChild(0);
+  E.child = 0;
+  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!ok) PrintVideoEncoderLog();
+  return ok;
 }
 
 bool EncodeVideoFrame(const uint8_t* rgb) {

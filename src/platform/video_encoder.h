@@ -8,7 +8,7 @@
 struct VideoSettings {
   int fps;
   int width, height;   // the video's size, 4:3
-  uint32_t soundRate;
+  uint32_t soundRate;  // 0: a video without sound (a piece of a recording made in pieces)
 };
 
 // Starts ffmpeg writing `path`; false, with a line on stderr, when it cannot be started.
@@ -23,3 +23,7 @@ bool FinishVideoEncoder();
 void StopVideoEncoder();
 // ffmpeg's own messages, each line on stderr as "ffmpeg: ...".
 void PrintVideoEncoderLog();
+// Joins the pieces listed in `list` (ffmpeg's concat list) without encoding them again, with
+// the sound (16-bit stereo at `soundRate`, raw) encoded once, into the MP4 file `path`. ffmpeg's
+// messages go to stderr on failure.
+bool JoinVideoFiles(const char* list, const char* sound, uint32_t soundRate, const char* path);

@@ -74,6 +74,9 @@ void SeekShow(int64_t frame, int scene);
 // When the song reaches the cue that starts scene 1..47 (0 for the first; SceneCount + 1: the
 // show's end), in timer ticks since MusicStart.
 int64_t SceneStartTicks(int scene);
+// --record in pieces (--jobs): the child processes that record the stretches, started from here
+// once the music has started; returns in the parent only.
+void RecordInPieces(const ShowOptions& options);
 // A viewer's request turned into a seek (nothing for ShowRequest::Nothing).
 void FollowRequest(ShowRequest request);
 // Before each frame: notes the scene running and when it began.

@@ -184,6 +184,7 @@ void StartIntro(const char* const* environment, const ShowOptions& options) {
     ExitProgram(0);
   }
   StartShow(environment);
+  RecordInPieces(options);
   SeekToStart(options);
   RunTimeline();
 }

@@ -129,8 +129,9 @@ record-child-dies-with-us)
     sleep 0.3
     if pgrep -f "$work/k.mp4" >/dev/null; then fail "SIG$signal: ffmpeg outlived us"; else ok "SIG$signal: ffmpeg is gone"; fi
     [ -e "$work/k.mp4" ] && fail "SIG$signal: a video was left"
-    # SIGKILL cannot be caught: its temporary may stay; any other signal leaves nothing.
-    [ $signal = KILL ] && rm -f "$work"/k.mp4.tmp-*
+    # SIGKILL cannot be caught: its temporaries may stay (the pieces of a recording in pieces
+    # are removed by their own processes); any other signal leaves nothing.
+    [ $signal = KILL ] && rm -f "$work"/k.mp4.tmp-* "$work"/k.mp4.sound.tmp-*
   done
   only "$work"
   ;;

@@ -1,0 +1,93 @@
+// --record in pieces: the frames to record cut at scene starts into stretches of about equal
+// length, one child process for each, which seeks exactly to the stretch's first frame and
+// records to its last; the parent then plays the show for the sound and joins the pieces.
+#include <string>
+#include <vector>
+
+#include "data/music_module.h"
+#include "module/module_file.h"
+#include "module/song_timing.h"
+#include "platform/platform.h"
+#include "platform/show_control.h"
+#include "platform/video_pieces.h"
+#include "runtime/runtime.h"
+#include "runtime/scene_table.h"
+
+namespace {
+
+constexpr int64_t LongestTimerInterval = 65536;
+
+// When the song reaches each scene's start: starts[s] for scenes 2..SceneCount, and
+// starts[SceneCount + 1] for the show's end (0 where the song never gets there). One
+// measurement of the song for all of them.
+void SceneStarts(int64_t* starts) {
+  std::vector<uint8_t> image = ModuleFileImage.empty()
+                                   ? std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes)
+                                   : ModuleFileImage;
+  for (int s = 0; s <= SceneCount + 1; s++) starts[s] = 0;
+  SongTiming timing;
+  std::string error;
+  if (!MeasureSong(image, size_t(1) << 20, timing, error)) return;
+  int scene = 2;  // the cue of scene n - 1 starts scene n
+  for (const RowStart& start : timing.rowStarts) {
+    int16_t position = int16_t(start.order << 8 | start.row);
+    while (scene <= SceneCount + 1 && position >= int16_t(SceneTable[scene - 2].endCue))
+      starts[scene++] = LongestTimerInterval + start.time;
+    if (scene > SceneCount + 1) break;
+  }
+}
+
+// The first frame of a scene: the one after the frame at whose time the song reached its cue.
+int64_t FirstFrameOf(const int64_t* starts, int scene) {
+  return scene <= 1 ? 0 : HostFrameAtOrAfter(starts[scene]) + 1;
+}
+
+}  // namespace
+
+void RecordInPieces(const ShowOptions& options) {
+  int jobs = HostRecordingPieces();
+  if (jobs == 0) return;
+  int64_t starts[SceneCount + 2];
+  SceneStarts(starts);
+  // The frames recorded: from the start asked for to the show's last frame.
+  int64_t first = 0, last = 0;
+  if (options.startAt.kind == ShowPlaceKind::Scene) first = FirstFrameOf(starts, options.startAt.scene);
+  if (options.startAt.kind == ShowPlaceKind::Seconds && options.startAt.ticks > 0)
+    first = HostFrameAtOrAfter(options.startAt.ticks);
+  if (starts[SceneCount + 1] > 0) last = HostFrameAtOrAfter(starts[SceneCount + 1]);
+  if (options.stopAt.kind == ShowPlaceKind::Scene) last = FirstFrameOf(starts, options.stopAt.scene) - 1;
+  if (options.stopAt.kind == ShowPlaceKind::Seconds) last = HostFrameAtOrAfter(options.stopAt.ticks);
+  if (options.stopAfterFrames > 0 && (last == 0 || options.stopAfterFrames < last)) last = options.stopAfterFrames;
+  if (last < first) last = first;
+  // The scene starts inside the stretch, the places it may be cut.
+  int64_t cuts[SceneCount];
+  int cutCount = 0;
+  for (int s = 2; s <= SceneCount; s++) {
+    int64_t frame = FirstFrameOf(starts, s);
+    if (starts[s] > 0 && frame > first && frame <= last) cuts[cutCount++] = frame;
+  }
+  int pieces = jobs < cutCount + 1 ? jobs : cutCount + 1;
+  // Each boundary at the cut nearest its even share, after the one before and leaving a cut for
+  // each boundary still to come.
+  int64_t bounds[SceneCount + 2];
+  bounds[0] = first;
+  int next = 0;
+  for (int j = 1; j < pieces; j++) {
+    int64_t target = first + (last + 1 - first) * j / pieces;
+    int best = next;
+    for (int c = next; c <= cutCount - (pieces - j); c++) {
+      int64_t distance = cuts[c] > target ? cuts[c] - target : target - cuts[c];
+      int64_t bestDistance = cuts[best] > target ? cuts[best] - target : target - cuts[best];
+      if (distance < bestDistance) best = c;
+    }
+    bounds[j] = cuts[best];
+    next = best + 1;
+  }
+  bounds[pieces] = last + 1;
+  for (int j = 0; j < pieces; j++) {
+    if (!HostStartPiece(j, bounds[j], bounds[j + 1] - 1)) continue;
+    // The child: its stretch, from an exact seek to its first frame.
+    if (bounds[j] > 0) SeekShow(bounds[j], 0);
+    RunTimeline();
+  }
+}
