@@ -675,7 +675,12 @@ TEST_P(ShowInWindowFullscreen, FillsTheScreenAndComesBackWhole) {
     FAIL() << "no window; stderr: " << ReadFile(err);
   }
   int left = 0, top = 0, width = 0, height = 0;
-  for (int i = 0; i < 100 && width != 960; i++, usleep(50000)) screen.Geometry(window, &left, &top, &width, &height);
+  // The first window of that name may be replaced as the renderer starts: looked for again
+  // until the one found has its size.
+  for (int i = 0; i < 100 && width != 960; i++, usleep(50000)) {
+    if (Window found = screen.Find("Plonkworthy")) window = found;
+    screen.Geometry(window, &left, &top, &width, &height);
+  }
   EXPECT_EQ(width, 960);  // 3 x 320x240 fits a 900-pixel-high desktop with its title bar
   EXPECT_EQ(height, 720);
   usleep(300000);
