@@ -1,12 +1,6 @@
 // --record in pieces: the frames to record cut at scene starts into stretches of about equal
 // length, one child process for each, which seeks exactly to the stretch's first frame and
 // records to its last; the parent then plays the show for the sound and joins the pieces.
-#include <string>
-#include <vector>
-
-#include "data/music_module.h"
-#include "module/module_file.h"
-#include "module/song_timing.h"
 #include "platform/platform.h"
 #include "platform/show_control.h"
 #include "platform/video_pieces.h"
@@ -14,28 +8,6 @@
 #include "runtime/scene_table.h"
 
 namespace {
-
-constexpr int64_t LongestTimerInterval = 65536;
-
-// When the song reaches each scene's start: starts[s] for scenes 2..SceneCount, and
-// starts[SceneCount + 1] for the show's end (0 where the song never gets there). One
-// measurement of the song for all of them.
-void SceneStarts(int64_t* starts) {
-  std::vector<uint8_t> image = ModuleFileImage.empty()
-                                   ? std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes)
-                                   : ModuleFileImage;
-  for (int s = 0; s <= SceneCount + 1; s++) starts[s] = 0;
-  SongTiming timing;
-  std::string error;
-  if (!MeasureSong(image, size_t(1) << 20, timing, error)) return;
-  int scene = 2;  // the cue of scene n - 1 starts scene n
-  for (const RowStart& start : timing.rowStarts) {
-    int16_t position = int16_t(start.order << 8 | start.row);
-    while (scene <= SceneCount + 1 && position >= int16_t(SceneTable[scene - 2].endCue))
-      starts[scene++] = LongestTimerInterval + start.time;
-    if (scene > SceneCount + 1) break;
-  }
-}
 
 // The first frame of a scene: the one after the frame at whose time the song reached its cue.
 int64_t FirstFrameOf(const int64_t* starts, int scene) {
@@ -47,8 +19,8 @@ int64_t FirstFrameOf(const int64_t* starts, int scene) {
 void RecordInPieces(const ShowOptions& options) {
   int jobs = HostRecordingPieces();
   if (jobs == 0) return;
-  int64_t starts[SceneCount + 2];
-  SceneStarts(starts);
+  int64_t starts[SceneCount + 2] = {};
+  for (int s = 2; s <= SceneCount + 1; s++) starts[s] = SceneStartTicks(s);
   // The frames recorded: from the start asked for to the show's last frame.
   int64_t first = 0, last = 0;
   if (options.startAt.kind == ShowPlaceKind::Scene) first = FirstFrameOf(starts, options.startAt.scene);

@@ -31,10 +31,13 @@ void Precalculate() {
   BuildObjectStore();
 }
 
+static void MeasureSceneStarts();
+
 void PrepareIntro() {
   std::fesetround(FE_TONEAREST);
   AllocateBuffers();
   Precalculate();
+  MeasureSceneStarts();  // for seeks by scene, here while the start-up may allocate
 }
 
 void StartShow(const char* const* environment) {
@@ -49,23 +52,32 @@ void StartShow(const char* const* environment) {
   SaveShowStart();
 }
 
-// When the song first reaches `cue` (order << 8 | row), in timer ticks since MusicStart; 0 if
-// it never does.
-static int64_t CueTicks(const std::vector<uint8_t>& image, int16_t cue) {
+static std::vector<uint8_t> SongImage();
+
+// When the song reaches each scene's start, SceneStarts[2..SceneCount], and the last scene's
+// cue, where the show ends, SceneStarts[SceneCount + 1]: timer ticks since MusicStart, 0 where
+// the song never gets there. The song is measured once, at start-up, when first asked.
+static int64_t SceneStarts[SceneCount + 2];
+static bool SceneStartsMeasured = false;
+
+static void MeasureSceneStarts() {
+  if (SceneStartsMeasured) return;
+  SceneStartsMeasured = true;
   SongTiming timing;
   std::string error;
-  if (!MeasureSong(image, size_t(1) << 20, timing, error)) return 0;
+  if (!MeasureSong(SongImage(), size_t(1) << 20, timing, error)) return;
+  int scene = 2;  // the cue of scene n - 1 starts scene n
   for (const RowStart& start : timing.rowStarts) {
-    if (int16_t(start.order << 8 | start.row) >= cue) return LongestTimerInterval + start.time;
+    int16_t position = int16_t(start.order << 8 | start.row);
+    while (scene <= SceneCount + 1 && position >= int16_t(SceneTable[scene - 2].endCue))
+      SceneStarts[scene++] = LongestTimerInterval + start.time;
+    if (scene > SceneCount + 1) break;
   }
-  return 0;
 }
 
 // When the song reaches the last scene's cue; 0 if it never does. The show ends at the first
 // frame presented at or after it.
-static int64_t ShowEndTicks(const std::vector<uint8_t>& image) {
-  return CueTicks(image, int16_t(SceneTable[SceneCount - 1].endCue));
-}
+static int64_t ShowEndTicks() { return SceneStartTicks(SceneCount + 1); }
 
 static std::vector<uint8_t> SongImage() {
   if (!ModuleFileImage.empty()) return ModuleFileImage;
@@ -82,8 +94,7 @@ static std::vector<uint8_t> SongImage() {
 static int64_t CheckPlace(const ShowPlace& place, const char* option, int64_t showEnd) {
   if (place.kind == ShowPlaceKind::Scene) {
     if (place.scene < 1 || place.scene > SceneCount) RefusePlace(option, "the show has scenes 1 to 47");
-    if (place.scene == 1) return 0;
-    return CueTicks(SongImage(), int16_t(SceneTable[place.scene - 2].endCue));
+    return SceneStartTicks(place.scene);
   }
   if (showEnd > 0 && place.ticks >= showEnd) {
     char why[96];
@@ -96,7 +107,7 @@ static int64_t CheckPlace(const ShowPlace& place, const char* option, int64_t sh
 }
 
 static void ApplyPlaces(const ShowOptions& options) {
-  int64_t showEnd = ShowEndTicks(SongImage());
+  int64_t showEnd = ShowEndTicks();
   int64_t start = 0, stop = 0;
   if (options.startAt.kind != ShowPlaceKind::Unset) start = CheckPlace(options.startAt, "--start-at", showEnd);
   if (options.stopAt.kind != ShowPlaceKind::Unset) {
@@ -112,8 +123,8 @@ static void ApplyPlaces(const ShowOptions& options) {
 
 int64_t SceneStartTicks(int scene) {
   if (scene <= 1) return 0;
-  if (scene > SceneCount) return ShowEndTicks(SongImage());
-  return CueTicks(SongImage(), int16_t(SceneTable[scene - 2].endCue));
+  MeasureSceneStarts();
+  return SceneStarts[scene <= SceneCount + 1 ? scene : SceneCount + 1];
 }
 
 static void SeekToStart(const ShowOptions& options) {
@@ -146,7 +157,7 @@ static void LoadModuleOption(const ShowOptions& options) {
   }
   // The show ends when the song reaches the last scene's cue; a song that never gets there
   // would play on for ever, which only a window (closed by Escape) can live with.
-  int64_t end = ShowEndTicks(ModuleFileImage);
+  int64_t end = ShowEndTicks();
   if (options.measureShowLength) HostExpectShowLength(end);
   if (end > 0) return;
   const int16_t lastCue = int16_t(SceneTable[SceneCount - 1].endCue);
@@ -168,7 +179,7 @@ void StartIntro(const char* const* environment, const ShowOptions& options) {
   if (options.modulePath) {
     LoadModuleOption(options);
   } else if (options.measureShowLength) {
-    HostExpectShowLength(ShowEndTicks(std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes)));
+    HostExpectShowLength(ShowEndTicks());
   }
   ApplyPlaces(options);
   PrepareIntro();

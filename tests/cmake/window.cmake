@@ -8,5 +8,7 @@ if(PLONK_WINDOW)
   target_compile_definitions(window_show_test PRIVATE PLONK_BINARY="$<TARGET_FILE:plonkworthy>")
   add_dependencies(window_show_test plonkworthy)
   # Serial: each test drives a software-rendered window, which is slow when run side by side.
-  gtest_discover_tests(window_show_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+  # Labelled, so that ./test.sh can give these timing-bound tests a second try (a window
+  # manager that is slow to take a window over can miss the test's moment).
+  gtest_discover_tests(window_show_test DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE LABELS window)
 endif()
