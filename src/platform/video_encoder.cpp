@@ -23,6 +23,7 @@
 #include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
+#include "platform/wav_encoder.h"
 
 extern char** environ;
 
@@ -322,11 +323,7 @@ bool EncodeVideoSound(const int16_t* frames, uint32_t count) {
   uint32_t done = 0;
   while (done < count && !E.failed) {
     uint32_t n = count - done < 1024 ? count - done : 1024;
-    for (uint32_t i = 0; i < 2 * n; i++) {
-      uint16_t v = uint16_t(frames[2 * done + i]);
-      bytes[2 * i] = uint8_t(v);
-      bytes[2 * i + 1] = uint8_t(v >> 8);
-    }
+    EncodeWavFrames(frames + 2 * done, n, bytes);  // s16le, as ffmpeg is told
     AppendAudio(bytes, size_t(n) * 4);
     done += n;
   }

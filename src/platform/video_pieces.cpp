@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 #include "platform/video_encoder.h"
+#include "platform/wav_encoder.h"
 
 namespace {
 
@@ -171,11 +172,7 @@ bool WritePiecesSound(const int16_t* frames, uint32_t count) {
   uint32_t done = 0;
   while (done < count) {
     uint32_t n = count - done < 1024 ? count - done : 1024;
-    for (uint32_t i = 0; i < 2 * n; i++) {
-      uint16_t v = uint16_t(frames[2 * done + i]);
-      bytes[2 * i] = uint8_t(v);
-      bytes[2 * i + 1] = uint8_t(v >> 8);
-    }
+    EncodeWavFrames(frames + 2 * done, n, bytes);  // the same little-endian values
     if (!WriteOutputFile(P.sound, bytes, size_t(n) * 4)) return false;
     done += n;
   }
