@@ -133,14 +133,20 @@ async function main() {
     const resumed = await state(page);
     check(!resumed.paused && resumed.clockSeconds > pausedAt + 0.5 && resumed.clockSeconds < pausedAt + 1.5,
       'Space goes on from where the show was held', `${pausedAt.toFixed(2)} s -> ${resumed.clockSeconds.toFixed(2)} s`);
-    // Right: the next scene's start; Left in its first second: the scene before.
+    // Right: the next scene's start; Left in its first second: the scene before. Both while
+    // paused, so a slow machine cannot let that first second run out between the two keys.
     const scene = resumed.scene;
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.plonkworthy.state.paused, null, { timeout: 5000 }).catch(() => {});
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction((s) => window.plonkworthy.state.scene === s + 1, scene, { timeout: 5000 }).catch(() => {});
     check((await state(page)).scene === scene + 1, 'Right goes to the next scene', `${scene} -> ${(await state(page)).scene}`);
     await page.keyboard.press('ArrowLeft');
     await page.waitForFunction((s) => window.plonkworthy.state.scene === s, scene, { timeout: 5000 }).catch(() => {});
-    check((await state(page)).scene === scene, 'Left in a scene\'s first second goes to the one before');
+    check((await state(page)).scene === scene, 'Left in a scene\'s first second goes to the one before',
+      `${scene + 1} -> ${(await state(page)).scene}`);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !window.plonkworthy.state.paused, null, { timeout: 5000 }).catch(() => {});
     // The bar under the picture: a click in its middle goes to the middle of the show.
     const box = await page.locator('#bar').boundingBox();
     check(box && box.height > 0 && box.width > 900, 'the scene bar is there', box ? `${box.width}x${box.height}` : 'none');
