@@ -293,7 +293,9 @@ bool WindowOpen() {
   W.coversScreen = false;
   W.fullscreenAtFirstFrame = Host.options.fullscreen;
   // High-DPI: the layout works in the drawable's own pixels, so the picture stays sharp there too.
-  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Hidden until the renderer is made: SDL may replace the window to give it an OpenGL
+  // context, and a window seen and then replaced flashes and confuses whoever found it first.
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   W.window = SDL_CreateWindow("Plonkworthy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!W.window) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -332,6 +334,7 @@ bool WindowOpen() {
   W.quitRequested = false;
   W.unseen = false;
   std::snprintf(W.title, sizeof W.title, "Plonkworthy");
+  SDL_ShowWindow(W.window);
   SDL_SetRenderDrawColor(W.renderer, 0, 0, 0, 255);
   SDL_RenderClear(W.renderer);
   SDL_RenderPresent(W.renderer);

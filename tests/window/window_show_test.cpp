@@ -177,8 +177,14 @@ struct VirtualDisplay {
     }
   }
 
-  // The window whose name starts with `title`, or 0: a top-level one, or one a window manager
-  // put in its frame.
+  // Whether the window is on the screen now (mapped, and its frame too).
+  bool Viewable(Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
+  }
+
+  // The shown window whose name starts with `title`, or 0: a top-level one, or one a window
+  // manager put in its frame.
   Window Find(const char* title, Window under = 0, int depth = 0) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -186,11 +192,13 @@ struct VirtualDisplay {
     if (!under) under = DefaultRootWindow(x);
     if (XQueryTree(x, under, &root, &parent, &children, &count)) {
       for (unsigned i = 0; i < count && !found; i++) {
+        // The UTF-8 name, as the title has it once it says where the show is (XFetchName reads
+        // only a Latin-1 WM_NAME), else the plain one.
+        std::string windowTitle = Title(children[i]);
         char* windowName = nullptr;
-        if (XFetchName(x, children[i], &windowName) && windowName) {
-          if (!std::strncmp(windowName, title, std::strlen(title))) found = children[i];
-          XFree(windowName);
-        }
+        if (windowTitle.empty() && XFetchName(x, children[i], &windowName) && windowName) windowTitle = windowName;
+        if (windowName) XFree(windowName);
+        if (!windowTitle.compare(0, std::strlen(title), title) && Viewable(children[i])) found = children[i];
       }
       for (unsigned i = 0; i < count && !found && depth < 2; i++) found = Find(title, children[i], depth + 1);
       if (children) XFree(children);
