@@ -67,14 +67,16 @@ BENCHMARK(BM_DrawObjectNear)->Arg(0)->Arg(60)->Arg(110)->Arg(170);
 
 // The same two, alternating inside one loop, each timed on its own; the ratio of their fastest
 // runs is steady even when other work on the machine slows single runs down.
-// The second argument 0 takes the portable paths, 1 the default ones.
+// The second argument 0 takes the portable paths, 1 the AVX2 paths without AVX-512, 2 the
+// default ones (the widest the processor has).
 void BM_DrawObjectNearVersusBaseline(benchmark::State& state) {
   Prepare();
   PrepareObject(int(state.range(0)));
   ProjectionParams.distance = -500;
   ObjectVisible = 1;
-  const bool defaultPaths = CpuAvx2;
+  const bool defaultPaths = CpuAvx2, defaultWide = CpuAvx512;
   if (state.range(1) == 0) CpuAvx2 = false;
+  if (state.range(1) == 1) CpuAvx512 = false;
   using Clock = std::chrono::steady_clock;
   double fastestBaseline = 1e30, fastestDraw = 1e30;
   const uint16_t* index = Index;
@@ -92,12 +94,14 @@ void BM_DrawObjectNearVersusBaseline(benchmark::State& state) {
     fastestDraw = std::min(fastestDraw, std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
   CpuAvx2 = defaultPaths;
+  CpuAvx512 = defaultWide;
   state.counters["baseline_us"] = fastestBaseline;
   state.counters["draw_us"] = fastestDraw;
   state.counters["ratio"] = fastestDraw / fastestBaseline;
-  state.SetLabel(state.range(1) == 0 ? "portable" : "default paths");
+  const char* labels[] = {"portable", "AVX2", "default paths"};
+  state.SetLabel(labels[state.range(1)]);
 }
-BENCHMARK(BM_DrawObjectNearVersusBaseline)->ArgsProduct({{0, 60, 110, 170}, {0, 1}});
+BENCHMARK(BM_DrawObjectNearVersusBaseline)->ArgsProduct({{0, 60, 110, 170}, {0, 1, 2}});
 
 void BM_RotateAndMorphStep(benchmark::State& state) {
   Prepare();

@@ -50,16 +50,23 @@ inline std::string RunCommand(const std::string& command, int* status) {
   return output;
 }
 
-// Runs `body` on the portable paths of the per-pixel loops, and again on their AVX2 paths where
-// the processor has them; `body` gets the name of the paths taken.
+// Runs `body` on the portable paths of the per-pixel loops, and again on their AVX2 paths and
+// their AVX-512 paths where the processor has them; `body` gets the name of the paths taken.
 template <typename Body>
 void ForEachCpuPath(Body body) {
   const bool available = CpuAvx2;
   CpuAvx2 = false;
   body("portable");
+  const bool wide = CpuAvx512;
   if (available) {
     CpuAvx2 = true;
+    CpuAvx512 = false;
     body("AVX2");
+    if (wide) {
+      CpuAvx512 = true;
+      body("AVX-512");
+    }
   }
   CpuAvx2 = available;
+  CpuAvx512 = wide;
 }

@@ -1,4 +1,4 @@
-// The processor check behind CpuAvx2: made once, before main, by a plain CPUID test.
+// The processor checks behind CpuAvx2 and CpuAvx512: made once, before main, by plain CPUID tests.
 #include "platform/cpu.h"
 
 #include <cstdlib>
@@ -13,4 +13,15 @@ static bool DetectAvx2() {
 #endif
 }
 
+static bool DetectAvx512() {
+#if PLONK_AVX2_PATHS
+  // The library's check also asks the system whether it saves the AVX-512 registers.
+  return DetectAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl");
+#else
+  return false;
+#endif
+}
+
 bool CpuAvx2 = DetectAvx2();
+bool CpuAvx512 = DetectAvx512();

@@ -39,6 +39,9 @@ void DrawSpanAvx2(int16_t* depthRow, uint8_t* frameRow, int left, int right, con
 // keeps the table addresses of the pixels that pass; DrawDeferredTexelsAvx2 then draws the
 // texel of every pixel the depth buffer shows covered, once.
 void DrawSpansDeferredAvx2(TriangleEdges& edges, int rows);
+// The same depth pass in 32-pixel windows with masked stores (spans_avx512.cpp), taken where
+// CpuAvx512 is set too.
+void DrawSpansDeferredAvx512(TriangleEdges& edges, int rows);
 void DrawDeferredTexelsAvx2();
 
 // Arithmetic of 32-bit registers: sums and products wrap instead of overflowing.

@@ -155,7 +155,10 @@ void DrawSpan(int16_t* depthRow, uint8_t* frameRow, int left, int right, const S
 
 void DrawSpans(TriangleEdges& edges, int rows) {
 #if PLONK_AVX2_PATHS
-  if (CpuAvx2) return DeferTexels ? DrawSpansDeferredAvx2(edges, rows) : DrawSpansAvx2(edges, rows);
+  if (CpuAvx2) {
+    if (!DeferTexels) return DrawSpansAvx2(edges, rows);
+    return CpuAvx512 ? DrawSpansDeferredAvx512(edges, rows) : DrawSpansDeferredAvx2(edges, rows);
+  }
 #endif
   SpanStart span;
   for (int i = 0; i < SpanValueCount; i++) span.gradient[i] = uint16_t(edges.gradient8[i]);

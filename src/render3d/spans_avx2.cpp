@@ -142,7 +142,7 @@ PLONK_TARGET_AVX2 WideLanes MakeWideLanes(const uint16_t gradient[SpanValueCount
 // gradients.
 PLONK_TARGET_AVX2 inline __m256i WindowValues(const WideLanes& lanes, int i, uint16_t start, int window,
                                               int left) {
-  uint16_t before = uint16_t(start + uint16_t(window - left) * lanes.gradient[i]);
+  uint16_t before = uint16_t(start + uint32_t(uint16_t(window - left)) * lanes.gradient[i]);
   return _mm256_add_epi16(Broadcast(before), lanes.steps[i]);
 }
 
