@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // The five values interpolated across a triangle.
 enum SpanValue { SpanDepth, SpanEnvU, SpanEnvV, SpanBumpU, SpanBumpV, SpanValueCount };
 
@@ -48,3 +50,28 @@ void DrawDeferredTexelsAvx2();
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 inline int32_t Shl16(int32_t a) { return int32_t(uint32_t(a) << FixedShift16); }
+
+// The vector row loops' span of the current row: its first and last pixel on the screen and
+// the low 16 bits of its values left of the first. False when the row draws nothing: a span
+// whose ends fall on the same pixel, or one left of the screen.
+inline bool RowSpan(const TriangleEdges& edges, const uint16_t gradient[SpanValueCount], int32_t& left,
+                    int32_t& right, uint16_t start[SpanValueCount]) {
+  left = edges.leftX16 >> FixedShift16;
+  right = edges.rightX16 >> FixedShift16;
+  if (right >= ScreenWidth) right = ScreenWidth - 1;
+  if (right <= left || right <= 0) return false;
+  for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(edges.value16[i] >> FixedShift8);
+  if (left < 0) {
+    for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(start[i] + uint32_t(-left) * gradient[i]);
+    left = 0;
+  }
+  return true;
+}
+
+// The edges and their values one row down.
+inline void NextRow(TriangleEdges& edges) {
+  edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
+  edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);
+  for (int i = 0; i < SpanValueCount; i++) edges.value16[i] = Add32(edges.value16[i], edges.valueSlope16[i]);
+  edges.rowOffset += ScreenWidth;
+}

@@ -89,25 +89,10 @@ PLONK_TARGET_AVX512 void DrawSpansDeferredAvx512(TriangleEdges& edges, int rows)
   uint16_t gradient[SpanValueCount];
   for (int i = 0; i < SpanValueCount; i++) gradient[i] = uint16_t(edges.gradient8[i]);
   const WideLanes lanes = MakeWideLanes(gradient);
-  for (; rows > 0; rows--) {
-    int32_t left = edges.leftX16 >> FixedShift16;
-    int32_t right = edges.rightX16 >> FixedShift16;
-    if (right >= ScreenWidth) right = ScreenWidth - 1;
-    // A span whose ends fall on the same pixel is not drawn (nor one left of the screen).
-    if (right > left && right > 0) {
-      uint16_t start[SpanValueCount];
-      for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(edges.value16[i] >> FixedShift8);
-      if (left < 0) {
-        for (int i = 0; i < SpanValueCount; i++) start[i] = uint16_t(start[i] + uint32_t(-left) * gradient[i]);
-        left = 0;
-      }
-      TestDeferredSpan(edges.rowOffset, left, right, start, lanes);
-    }
-    edges.leftX16 = Add32(edges.leftX16, edges.leftSlope16);
-    edges.rightX16 = Add32(edges.rightX16, edges.rightSlope16);
-    for (int i = 0; i < SpanValueCount; i++)
-      edges.value16[i] = Add32(edges.value16[i], edges.valueSlope16[i]);
-    edges.rowOffset += ScreenWidth;
+  for (; rows > 0; rows--, NextRow(edges)) {
+    int32_t left = 0, right = 0;
+    uint16_t start[SpanValueCount];
+    if (RowSpan(edges, gradient, left, right, start)) TestDeferredSpan(edges.rowOffset, left, right, start, lanes);
   }
 }
 
