@@ -13,10 +13,11 @@ static bool DetectAvx2() {
 #endif
 }
 
+// After CpuAvx2, which is set first (the two are defined in this order below).
 static bool DetectAvx512() {
 #if PLONK_AVX2_PATHS
   // The library's check also asks the system whether it saves the AVX-512 registers.
-  return DetectAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+  return CpuAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vl");
 #else
   return false;

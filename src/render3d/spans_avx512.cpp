@@ -25,10 +25,13 @@ struct WideLanes {
   __m512i windowStep[SpanValueCount];
 };
 
+// 1, 2, ... 32: how many gradients past the value left of the window each lane is.
+alignas(64) constexpr uint16_t LaneCounts[Lanes] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                                    23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
 PLONK_TARGET_AVX512 WideLanes MakeWideLanes(const uint16_t gradient[SpanValueCount]) {
-  alignas(64) uint16_t counts[Lanes];
-  for (int j = 0; j < Lanes; j++) counts[j] = uint16_t(j + 1);
-  const __m512i ones = _mm512_load_si512(counts);
+  const __m512i ones = _mm512_load_si512(LaneCounts);
   WideLanes lanes;
   for (int i = 0; i < SpanValueCount; i++) {
     lanes.gradient[i] = gradient[i];
