@@ -1,7 +1,9 @@
-// The show's one clock: timer ticks since MusicStart, from one of three sources chosen by the
-// host and the sound. Headless runs have the virtual clock that the retrace waits move; a window
-// has the clock of the sound being heard while its device plays, and the system's monotonic
-// clock otherwise; the web page's clock is always its sound's (it plays silence when muted).
+// The show's one clock: timer ticks since MusicStart, from one of four sources, and the only
+// writer of which one it is. Headless runs have the virtual clock that the retrace waits move; a
+// window has the clock of the sound being heard while its device plays, and the system's
+// monotonic clock otherwise; the web page's clock is always its sound's (it plays silence when
+// muted). A pause holds the clock at its reading; a seek replays on the virtual clock and then
+// goes on from the frame it stopped at.
 #include <time.h>
 
 #include "platform/audio_out.h"
@@ -34,6 +36,13 @@ void ClockFollowSound(bool following) {
   Host.clockSource = following ? ClockSource::HeardSound : ClockSource::Monotonic;
 }
 
+namespace {
+// Timer ticks and nanoseconds, each with whole seconds and the rest apart, so that the products
+// stay far from overflow.
+int64_t TicksOf(int64_t ns) { return ns / 1000000000 * TimerHz + ns % 1000000000 * TimerHz / 1000000000; }
+int64_t NanosecondsOf(int64_t ticks) { return ticks / TimerHz * 1000000000 + ticks % TimerHz * 1000000000 / TimerHz; }
+}  // namespace
+
 int64_t HostTimerTicks() {
   switch (Host.clockSource) {
     case ClockSource::Virtual: return Host.timerTicks;
@@ -41,9 +50,36 @@ int64_t HostTimerTicks() {
     case ClockSource::Held: return Host.heldTicks;
     case ClockSource::Monotonic: break;
   }
-  int64_t ns = MonotonicNanoseconds() - Host.musicStartNs;
-  // Whole seconds and the rest apart, so that the product stays far from overflow.
-  return ns / 1000000000 * TimerHz + ns % 1000000000 * TimerHz / 1000000000;
+  return TicksOf(MonotonicNanoseconds() - Host.musicStartNs);
+}
+
+void ClockHold() {
+  Host.heldTicks = HostTimerTicks();
+  Host.clockSource = ClockSource::Held;
+}
+
+void ClockReplay() {
+  Host.clockSource = ClockSource::Virtual;
+  Host.timerTicks = 0;
+  Host.presentedFrames = 0;
+}
+
+void ClockResume(int64_t frame) {
+  if (Host.options.kind == HostKind::Headless) {
+    Host.timerTicks = HostRetraceTime(frame - 1);
+    Host.presentedFrames = frame - 1;
+    return;
+  }
+  int64_t timerTicks = HostRetraceTime(frame);
+  if (Host.paused) {
+    Host.clockSource = ClockSource::Held;
+    Host.heldTicks = timerTicks;
+  } else if (AudioOutput.kind == AudioOutputKind::Device) {
+    Host.clockSource = ClockSource::HeardSound;
+  } else {
+    Host.musicStartNs = MonotonicNanoseconds() - NanosecondsOf(timerTicks);
+    Host.clockSource = ClockSource::Monotonic;
+  }
 }
 
 int64_t HostRetraceTime(int64_t k) { return k * TimerHz / Host.options.fps; }

@@ -11,6 +11,14 @@ void HeadlessWaitRetrace();
 // The virtual clock moved to the end of the next retrace (clock.cpp); returns its number k,
 // whose retrace ends at floor(k * TimerHz / fps).
 int64_t MoveVirtualClockToNextRetrace();
+// The viewer's pause: the clock stands at its reading until a seek moves it (clock.cpp).
+void ClockHold();
+// A seek's replay: the virtual clock from the music's start, moved by the replay's retraces.
+void ClockReplay();
+// The end of a seek, with frame `frame` to come next: a headless clock stands at the retrace
+// before it; a paused one is held at the frame's time; a live one goes on from that time on the
+// sound being heard (the device must already play from there) or on the monotonic clock.
+void ClockResume(int64_t frame);
 
 // A seek's replay: the virtual clock moved to the next retrace, nothing presented (show_control.cpp).
 void ReplayWaitRetrace();

@@ -30,9 +30,8 @@ bool HostPaused() { return Host.paused; }
 
 void HostPause() {
   if (Host.paused || !Host.musicStarted) return;
-  Host.heldTicks = HostTimerTicks();
+  ClockHold();
   Host.paused = true;
-  Host.clockSource = ClockSource::Held;
   if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
 }
 
@@ -45,9 +44,7 @@ void HostResume() {
 void HostBeginReplay() {
   Host.replaying = true;
   if (AudioOutput.kind == AudioOutputKind::Device) AudioDeviceHold();
-  Host.clockSource = ClockSource::Virtual;
-  Host.timerTicks = 0;
-  Host.presentedFrames = 0;
+  ClockReplay();
   Host.scanCode = 0;
   Host.pendingScanCode = 0;
   Host.scanCodeRead = true;
@@ -57,31 +54,18 @@ void ReplayWaitRetrace() { MoveVirtualClockToNextRetrace(); }
 
 void HostEndReplay(int64_t frame) {
   Host.replaying = false;
-  int64_t timerTicks = HostRetraceTime(frame);
   switch (Host.options.kind) {
     case HostKind::Headless:
-      Host.timerTicks = HostRetraceTime(frame - 1);
-      Host.presentedFrames = frame - 1;
       HeadlessOutputs.lastVideoFrame = frame - 1;  // the video starts with the next frame
       HeadlessOutputs.firstVideoFrame = frame;
       break;
     case HostKind::Window:
     case HostKind::Web:
       Host.lastSeekNs = MonotonicNanoseconds();
-      if (Host.paused) {
-        Host.clockSource = ClockSource::Held;
-        Host.heldTicks = timerTicks;
-      } else if (AudioOutput.kind == AudioOutputKind::Device) {
-        AudioDeviceResumeAt(timerTicks);
-        Host.clockSource = ClockSource::HeardSound;
-      } else {
-        // Whole seconds and the rest apart, as the clock reads them.
-        int64_t ns = timerTicks / TimerHz * 1000000000 + timerTicks % TimerHz * 1000000000 / TimerHz;
-        Host.musicStartNs = MonotonicNanoseconds() - ns;
-        Host.clockSource = ClockSource::Monotonic;
-      }
+      if (!Host.paused && AudioOutput.kind == AudioOutputKind::Device) AudioDeviceResumeAt(HostRetraceTime(frame));
       break;
   }
+  ClockResume(frame);
 }
 
 void HostKeyEvent(uint8_t scanCode) {

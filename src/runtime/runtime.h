@@ -61,6 +61,8 @@ void CountTimeSteps(int32_t timerTicks);
 // One frame of the show: the running scene's set-up when it starts, its drawing work,
 // FrameStep, the end-cue check. False once the last scene is over (Shutdown is the caller's).
 bool TimelineFrame();
+// Whether the running scene is over once the song stands at `position` (its end cue reached).
+bool TimelineSceneOver(uint16_t position);
 void ResetTimelineState();
 // Back to the values at program start (the buffers stay allocated).
 void ResetRuntimeState();

@@ -81,5 +81,9 @@ struct Scene {
 };
 static_assert(sizeof(Scene) == 88);
 
+// Whether the song's position (order << 8 | row) has reached a scene's end cue. Signed words, as
+// the intro's loop compares them: from order 128 on a position is before every cue.
+constexpr bool CueReached(uint16_t position, uint16_t cue) { return int16_t(position) >= int16_t(cue); }
+
 constexpr int SceneCount = 47;
 extern const Scene SceneTable[SceneCount];  // scene n (1..47) at index n - 1

@@ -22,8 +22,7 @@ void SeekShow(int64_t frame, int scene) {
     MusicReplayUntil(HostRetraceTime(k));
     // Only the frame the next one presents is drawn: the one before the frame asked for, or the
     // last of the scene before the one asked for (its cue passed at this frame's time).
-    bool last = scene > 0 ? TimelineScene == scene - 2 &&
-                                int16_t(MusicPositionAt(HostRetraceTime(k))) >= int16_t(SceneTable[TimelineScene].endCue)
+    bool last = scene > 0 ? TimelineScene == scene - 2 && TimelineSceneOver(MusicPositionAt(HostRetraceTime(k)))
                           : k == frame - 1;
     Seek.skipDrawing = !last;
     bool more = TimelineFrame();

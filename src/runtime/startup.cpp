@@ -68,8 +68,8 @@ static void MeasureSceneStarts() {
   if (!MeasureSong(SongImage(), size_t(1) << 20, timing, error)) return;
   int scene = 2;  // the cue of scene n - 1 starts scene n
   for (const RowStart& start : timing.rowStarts) {
-    int16_t position = int16_t(start.order << 8 | start.row);
-    while (scene <= SceneCount + 1 && position >= int16_t(SceneTable[scene - 2].endCue))
+    uint16_t position = uint16_t(start.order << 8 | start.row);
+    while (scene <= SceneCount + 1 && CueReached(position, SceneTable[scene - 2].endCue))
       SceneStarts[scene++] = LongestTimerInterval + start.time;
     if (scene > SceneCount + 1) break;
   }

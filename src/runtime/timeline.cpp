@@ -137,6 +137,8 @@ static void RunAfterFrame(AfterFrame after, uint16_t position) {
   ProjectionParams.distance = int16_t(7500 - 256 * (row % 32));
 }
 
+bool TimelineSceneOver(uint16_t position) { return CueReached(position, SceneTable[TimelineScene].endCue); }
+
 bool TimelineFrame() {
   if (TimelineScene >= SceneCount) return false;
   const Scene& scene = SceneTable[TimelineScene];
@@ -150,7 +152,7 @@ bool TimelineFrame() {
   uint16_t position = MusicGetPosition();
   RunAfterFrame(scene.afterFrame, position);
   // A scene always shows at least one frame, even when its cue has passed before it began.
-  if (int16_t(position) >= int16_t(scene.endCue)) {
+  if (TimelineSceneOver(position)) {
     TimelineScene++;
     TimelineSetUpDone = false;
   }
