@@ -274,3 +274,38 @@ TEST(Ft2Rules, SlidesPastTheTableEndsStopAtThePeriodBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A note whose sample's relative note takes it to B-(-1) keeps the note the channel played
+// before. On a channel that has played none it has no pitch: the instrument and sample are
+// taken, the volume is the sample's, but the frequency stays 0 and nothing is heard until a
+// note with a pitch comes (xmp plays nothing there either; openmpt123 plays a low buzz).
+TEST(Ft2Rules, BelowTheLowestNoteAFreshChannelHasNoPitch) {
+  Sample low = Square();
+  low.relativePitch = -256;  // relative note -1: C-0 becomes B-(-1)
+  struct Case {
+    std::vector<Event> events;
+    int32_t period;  // on row 1 (ticks 4 to 7)
+  } cases[] = {
+      {{{1, 0, 1, 1}, {2, 0, C4, 1}}, 0},                                   // fresh channel
+      {{{0, 0, C4, 1}, {1, 0, 1, 1}, {2, 0, C4, 1}}, NotePeriod(true, C4 - 2, 0)},  // after C-4
+      {{{0, 0, 13, 1}, {1, 0, 1, 1}, {2, 0, C4, 1}}, NotePeriod(true, 11, 0)},      // after C-1
+  };
+  for (const Case& c : cases) {
+    Load(c.events, {OneSample(low)}, 4);
+    std::vector<PlayerChannel> t = RunTicks(12);
+    for (int tick = 4; tick < 8; tick++) {
+      EXPECT_EQ(t[tick].period, c.period) << tick;
+      EXPECT_EQ(t[tick].frequency, c.period ? PeriodFrequency(true, c.period) : 0.0) << tick;
+      EXPECT_EQ(t[tick].instrumentNumber, 1) << tick;
+      EXPECT_NE(t[tick].sampleOffset, 0u) << tick;
+    }
+    EXPECT_GT(t[4].finalVolume, 0);
+    // Row 2's C-4 has a pitch again: B-3 of the relative note -1.
+    EXPECT_EQ(t[8].period, NotePeriod(true, C4 - 2, 0));
+    EXPECT_GT(t[8].frequency, 0.0);
+  }
+}
+
+}  // namespace

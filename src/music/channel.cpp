@@ -43,7 +43,13 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   int relativeNote = 0, finetune = 0;
   if (present) SplitPitch(sample, &relativeNote, &finetune);
   int realNote = note - 1 + relativeNote;
-  if (realNote == -1) realNote = channel.realNote;  // on purpose: B-(-1) keeps the note before
+  // On purpose, as in FastTracker II: B-(-1) keeps the note before, and on a channel that has
+  // had no pitch yet it has none either: the sample starts and stands still, nothing sounds.
+  bool unpitched = false;
+  if (realNote == -1) {
+    realNote = channel.realNote;
+    unpitched = channel.period == 0;
+  }
   if (realNote < 0 || realNote > HighestNote) return false;
 
   if (instrument) channel.instrumentNumber = instrument;
@@ -57,7 +63,7 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   if (channel.effect == fx::E(5)) channel.finetune = int8_t((channel.param & 15) * 16 - 128);
   channel.sampleVolume = present ? sample[mxm::SmpVolume] : 0;
   channel.samplePanning = present ? sample[mxm::SmpPanning] : 128;
-  channel.period = NotePeriod(Linear(), realNote, channel.finetune);
+  channel.period = unpitched ? 0 : NotePeriod(Linear(), realNote, channel.finetune);
   channel.outPeriod = channel.period;
   channel.trigger = present;
   channel.stop = !present;

@@ -101,7 +101,7 @@ void ChannelUpdateOutput(PlayerChannel& channel) {
       channel.autoVibratoPosition = uint8_t(channel.autoVibratoPosition + ins[mxm::InsVibratoRate]);
     }
   }
-  channel.finalPeriod = ClampPeriod(period);
+  channel.finalPeriod = channel.period ? ClampPeriod(period) : 0;  // no pitch yet: no sound
   channel.frequency = PeriodFrequency(Linear(), channel.finalPeriod);
 
   // The final volume follows the channel's volume, envelope and fade-out, and takes the global
