@@ -309,3 +309,32 @@ TEST(Ft2Rules, BelowTheLowestNoteAFreshChannelHasNoPitch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fade-out runs down to silence: the tick on which it reaches 0 gives a final volume of 0,
+// and it stays there, for an instrument without a volume envelope as for one with it (xmp and
+// openmpt123 fade to silence too). Key-off with the instrument number keeps the sample's
+// volume, so the fade is heard; 8,192 a tick take it from 32,768 to 0 in four ticks.
+TEST(Ft2Rules, AFadeOutEndsInSilence) {
+  Instrument plain = OneSample();
+  plain.fadeOut = 8192;
+  Instrument shaped = plain;
+  shaped.volumeEnvelope = {{8, 64}, {0, 64}};
+  for (const Instrument& ins : {plain, shaped}) {
+    Load({{0, 0, C4, 1}, {1, 0, mxm::NoteKeyOff, 1}}, {ins}, 4);
+    std::vector<PlayerChannel> t = RunTicks(12);
+    const int fades[] = {24576, 16384, 8192, 0, 0, 0};
+    for (int k = 0; k < 6; k++) {
+      EXPECT_EQ(t[4 + k].fadeVolume, fades[k]) << k;
+      if (fades[k]) {
+        EXPECT_GT(t[4 + k].finalVolume, 0) << k;
+      } else {
+        EXPECT_EQ(t[4 + k].finalVolume, 0) << k;
+      }
+    }
+    EXPECT_LT(t[5].finalVolume, t[4].finalVolume);
+  }
+}
+
+}  // namespace

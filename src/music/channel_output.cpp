@@ -70,6 +70,7 @@ void ChannelUpdateOutput(PlayerChannel& channel) {
   PlayerState& p = *Player;
   const uint8_t* ins = channel.instrumentOffset ? Record(channel.instrumentOffset) : nullptr;
   bool released = channel.keyReleased;
+  bool fading = released && channel.fadeVolume > 0;  // also on the tick the fade reaches 0
   if (released) {
     channel.fadeVolume -= channel.fadeOutSpeed;
     if (channel.fadeVolume < 0) channel.fadeVolume = 0;
@@ -107,7 +108,7 @@ void ChannelUpdateOutput(PlayerChannel& channel) {
   // The final volume follows the channel's volume, envelope and fade-out, and takes the global
   // volume in force when one of them changes.
   bool volumeEnvelope = ins && ins[mxm::InsVolumeEnvelope + mxm::EnvLastPoint];
-  if (channel.volumeTouched || volumeEnvelope || (released && channel.fadeVolume > 0)) {
+  if (channel.volumeTouched || volumeEnvelope || fading) {
     uint64_t level = uint64_t(channel.outVolume) * p.globalVolume * uint64_t(channel.fadeVolume) *
                      uint64_t(envelopeVolume8);  // at most 64 * 64 * 32768 * 16384 = 2^41
     channel.finalVolume = uint16_t(level * 65535 >> 41);
