@@ -61,6 +61,51 @@ TEST(Program, HelpAndVersionExitZero) {
   EXPECT_EQ(status, 0);
 }
 
+// The command line's manners: values joined by '=', the nearest option for a mistyped one, a
+// value that is really the next option refused, -h. Each case: the arguments, the exit status and
+// what the first line of stderr says (for status 0, what stdout holds).
+TEST(Program, OptionsAreReadAsGnuProgramsReadThem) {
+  const struct {
+    const char* arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"-h", 0, "Usage: plonkworthy"},
+      {"--headless --help", 0, "F12 "},  // the keys are in the help
+      {"--fps=35 --stop-after-frames=3 --frame-log=-", 0, "frame 3 "},
+      {"--headles", 2, "unknown option --headles; did you mean --headless?"},
+      {"--head", 2, "unknown option --head; did you mean --headless?"},  // no abbreviations
+      {"-headless", 2, "unknown option -headless; did you mean --headless?"},
+      {"--sclae 2", 2, "unknown option --sclae; did you mean --scale?"},
+      {"--fra x", 2, "did you mean --frame-log, --frames-out or --frames?"},
+      {"--bogus", 2, "unknown option --bogus\n"},
+      {"-x", 2, "unknown option -x\n"},
+      {"--headless=yes", 2, "--headless takes no value"},
+      {"headless", 2, "unexpected argument headless; did you mean --headless?"},
+      {"--headless -- x", 2, "unexpected argument x"},
+      {"--wav --headless", 2, "missing value for --wav (--headless is an option; ./--headless names"},
+      {"--module --mute", 2, "missing value for --module (--mute is an option"},
+      {"--fps --headless", 2, "missing value for --fps (--headless is an option)"},
+      {"--stop-after-frames -1", 2, "--stop-after-frames needs a positive whole number, not: -1"},
+      {"--fps", 2, "missing value for: --fps"},
+      {"--fps=", 2, "--fps needs a whole number from 1 to 1000, not: \n"},
+  };
+  std::string dir = TempDir("options");
+  mkdir(dir.c_str(), 0777);
+  for (const auto& c : cases) {
+    int status = -1;
+    std::string out = RunCommand("cd '" + dir + "' && " + Binary + " " + c.arguments +
+                                     (c.status ? " 2>&1 >/dev/null" : " 2>/dev/null"),
+                                 &status);
+    EXPECT_EQ(status, c.status) << c.arguments;
+    std::string firstLine = c.status ? out.substr(0, out.find('\n') + 1) : out;
+    EXPECT_NE(firstLine.find(c.says), std::string::npos) << c.arguments << ": " << out;
+  }
+  // Nothing was written in the folder the runs started from (no file named --headless).
+  int status = -1;
+  EXPECT_EQ(RunCommand("ls -A '" + dir + "'", &status), "");
+}
+
 TEST(Program, HeadlessFrameLogToStdoutSendsTheSignOffToStderr) {
   std::string dir = TempDir("log");
   mkdir(dir.c_str(), 0777);

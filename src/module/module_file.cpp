@@ -1,9 +1,12 @@
 // ReadWholeFile, LoadModuleFile and WriteFileAtomically for module files.
 #include "module/module_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "module/xm_reader.h"
 #include "music/mxm_validate.h"
@@ -16,6 +19,13 @@ namespace mxm {
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& error) {
   data.clear();
   FILE* file = std::fopen(path, "rb");
+  // A folder opens, and only its reading fails: said as the opening's fault, with the reason.
+  struct stat info;
+  if (file && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    file = nullptr;
+    errno = EISDIR;
+  }
   if (!file) {
     error = std::string("cannot open ") + path + ": " + std::strerror(errno);
     return false;
@@ -30,9 +40,10 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& er
     }
     data.insert(data.end(), buffer, buffer + got);
   }
+  int reason = errno;
   bool failed = std::ferror(file);
   std::fclose(file);
-  if (failed) error = std::string("cannot read ") + path;
+  if (failed) error = std::string("cannot read ") + path + ": " + std::strerror(reason);
   return !failed;
 }
 
@@ -51,7 +62,11 @@ bool IsXmData(const std::vector<uint8_t>& data) {
 bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog& log,
                     std::string& error) {
   std::vector<uint8_t> data;
-  if (!ReadWholeFile(path, data, error)) return false;
+  return ReadWholeFile(path, data, error) && LoadModuleData(path, std::move(data), image, log, error);
+}
+
+bool LoadModuleData(const char* path, std::vector<uint8_t> data, std::vector<uint8_t>& image,
+                    ConversionLog& log, std::string& error) {
   bool xm = IsXmData(data);
   if (IsMxmData(data)) {
     image.swap(data);

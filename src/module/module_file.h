@@ -26,6 +26,9 @@ bool IsXmData(const std::vector<uint8_t>& data);
 // the file.
 bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog& log,
                     std::string& error);
+// The same for the bytes of a module already read; NAME stands for it in the error.
+bool LoadModuleData(const char* name, std::vector<uint8_t> data, std::vector<uint8_t>& image,
+                    ConversionLog& log, std::string& error);
 // Bytes of the image's sample data block: what the card's memory must hold to play it.
 uint64_t SampleBlockBytes(const std::vector<uint8_t>& image);
 // Writes a whole output file through OutputFile: under a temporary name renamed onto PATH when

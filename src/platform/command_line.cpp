@@ -1,11 +1,14 @@
 // Command-line options of the program.
 #include "platform/command_line.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/option_names.h"
 #include "platform/platform_state.h"
 #include "plonk_version.h"
 
@@ -34,8 +37,21 @@ static const char UsageText[] =
     "  --square-pixels       show 320x200 with square pixels instead of the 4:3 shape\n"
     "  --integer-scale       show the picture only at whole multiples of its size\n"
     "  --mute                play without sound\n"
-    "  --help                show this help and exit\n"
-    "  --version             show the version and exit\n";
+    "  --help                show this help and exit (also -h)\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "An option's value follows it or is joined to it by '=' (--fps=60). Keys in the window and\n"
+    "on the web page:\n"
+    "\n"
+    "  Space                 pause and resume\n"
+    "  Right, Left           the start of the next scene, of this one (of the one before in a\n"
+    "                        scene's first second)\n"
+    "  Page Down, Page Up    ten seconds forward, back\n"
+    "  Home                  back to the start\n"
+    "  .                     one frame forward while paused\n"
+    "  F12                   save the frame on screen as a 320x200 PNG in the current folder\n"
+    "  Alt+Enter, F11        fullscreen on and off (F on the page)\n"
+    "  Escape                end the show\n";
 
 [[noreturn]] static void Fail(const char* message, const char* detail) {
   std::fprintf(stderr, "plonkworthy: %s%s%s\n", message, detail ? ": " : "", detail ? detail : "");
@@ -116,93 +132,170 @@ static bool ParsePlace(const char* text, ShowPlace* place) {
   return true;
 }
 
+namespace {
+
+enum OptionCode : int {
+  OptHelp = 'h',
+  OptVersion = 256, OptHeadless, OptFps, OptFrameLog, OptFramesOut, OptFrames, OptTablesOut, OptWav,
+  OptRecord, OptJobs, OptVideoSize, OptStopAfterFrames, OptStartAt, OptStopAt, OptModule,
+  OptFullscreen, OptScale, OptSquarePixels, OptIntegerScale, OptMute,
+};
+
+const option LongOptions[] = {
+    {"headless", no_argument, nullptr, OptHeadless},
+    {"fps", required_argument, nullptr, OptFps},
+    {"frame-log", required_argument, nullptr, OptFrameLog},
+    {"frames-out", required_argument, nullptr, OptFramesOut},
+    {"frames", required_argument, nullptr, OptFrames},
+    {"tables-out", required_argument, nullptr, OptTablesOut},
+    {"wav", required_argument, nullptr, OptWav},
+    {"record", required_argument, nullptr, OptRecord},
+    {"jobs", required_argument, nullptr, OptJobs},
+    {"video-size", required_argument, nullptr, OptVideoSize},
+    {"stop-after-frames", required_argument, nullptr, OptStopAfterFrames},
+    {"start-at", required_argument, nullptr, OptStartAt},
+    {"stop-at", required_argument, nullptr, OptStopAt},
+    {"module", required_argument, nullptr, OptModule},
+    {"fullscreen", no_argument, nullptr, OptFullscreen},
+    {"scale", required_argument, nullptr, OptScale},
+    {"square-pixels", no_argument, nullptr, OptSquarePixels},
+    {"integer-scale", no_argument, nullptr, OptIntegerScale},
+    {"mute", no_argument, nullptr, OptMute},
+    {"help", no_argument, nullptr, OptHelp},
+    {"version", no_argument, nullptr, OptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options whose value names a file or a folder.
+bool TakesPath(int code) {
+  return code == OptFrameLog || code == OptFramesOut || code == OptTablesOut || code == OptWav ||
+         code == OptRecord || code == OptModule;
+}
+
+const char* LongName(int code) {
+  for (const option* o = LongOptions; o->name; o++)
+    if (o->val == code) return o->name;
+  return "?";
+}
+
+}  // namespace
+
 void ParseCommandLine(int argc, char** argv) {
   HostOptions& options = Host.options;
   bool headless = false, window = false;
   bool framesGiven = false;
-  for (int i = 1; i < argc; i++) {
-    const char* arg = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) Fail("missing value for", name);
-      return argv[++i];
-    };
-    int64_t number = 0;
-    if (!std::strcmp(arg, "--help")) {
-      std::fputs(UsageText, stdout);
-      std::exit(0);
-    } else if (!std::strcmp(arg, "--version")) {
-      std::puts("plonkworthy " PLONK_VERSION);
-      std::exit(0);
-    } else if (!std::strcmp(arg, "--headless")) {
-      headless = true;
-    } else if (!std::strcmp(arg, "--fps")) {
-      const char* text = value(arg);
-      if (!ParseInteger(text, 1, 1000, &number)) Fail("--fps needs a whole number from 1 to 1000, not", text);
-      options.fps = int(number);
-    } else if (!std::strcmp(arg, "--frame-log")) {
-      options.frameLogPath = value(arg);
-      headless = true;
-    } else if (!std::strcmp(arg, "--frames-out")) {
-      options.framesOutDir = value(arg);
-      headless = true;
-    } else if (!std::strcmp(arg, "--frames")) {
-      ParseFrameList(value(arg));
-      framesGiven = true;
-    } else if (!std::strcmp(arg, "--tables-out")) {
-      options.tablesOutDir = value(arg);
-      headless = true;
-    } else if (!std::strcmp(arg, "--wav")) {
-      options.wavPath = value(arg);
-      headless = true;
-    } else if (!std::strcmp(arg, "--record")) {
-      options.recordPath = value(arg);
-      headless = true;
-    } else if (!std::strcmp(arg, "--jobs")) {
-      const char* text = value(arg);
-      if (!ParseInteger(text, 1, 1024, &number)) Fail("--jobs needs a whole number from 1 to 1024, not", text);
-      options.jobs = int(number);
-    } else if (!std::strcmp(arg, "--video-size")) {
-      const char* text = value(arg);
-      std::string size(text);
-      size_t x = size.find('x');
-      int64_t w = 0, h = 0;
-      if (x == std::string::npos || !ParseInteger(size.substr(0, x).c_str(), 16, 8192, &w) ||
-          !ParseInteger(size.substr(x + 1).c_str(), 12, 8192, &h))
-        Fail("--video-size needs WIDTHxHEIGHT, not", text);
-      if (w * 3 != h * 4 || w % 2 || h % 2) Fail("--video-size must be an even 4:3 size such as 1440x1080, not", text);
-      options.videoWidth = int(w);
-      options.videoHeight = int(h);
-    } else if (!std::strcmp(arg, "--stop-after-frames")) {
-      const char* text = value(arg);
-      if (!ParseInteger(text, 1, INT64_MAX / 2, &number)) Fail("--stop-after-frames needs a positive whole number, not", text);
-      options.stopAfterFrames = number;
-    } else if (!std::strcmp(arg, "--start-at") || !std::strcmp(arg, "--stop-at")) {
-      bool start = !std::strcmp(arg, "--start-at");
-      const char* text = value(arg);
-      if (!ParsePlace(text, start ? &options.startAt : &options.stopAt))
-        Fail(start ? "--start-at needs scene:N, seconds or m:ss.s, not" : "--stop-at needs scene:N, seconds or m:ss.s, not",
-             text);
-    } else if (!std::strcmp(arg, "--module")) {
-      options.modulePath = value(arg);
-    } else if (!std::strcmp(arg, "--fullscreen")) {
-      options.fullscreen = true;
-      window = true;
-    } else if (!std::strcmp(arg, "--scale")) {
-      const char* text = value(arg);
-      if (!ParseInteger(text, 1, 16, &number)) Fail("--scale needs a whole number from 1 to 16, not", text);
-      options.scale = int(number);
-      window = true;
-    } else if (!std::strcmp(arg, "--square-pixels")) {
-      options.squarePixels = true;
-      window = true;
-    } else if (!std::strcmp(arg, "--integer-scale")) {
-      options.integerScale = true;
-      window = true;
-    } else if (!std::strcmp(arg, "--mute")) {
-      options.mute = true;
-    } else {
-      Fail("unknown option", arg);
+  // '+': stop at the first word that is not an option (reported below); ':': a missing value
+  // is told apart from an unknown option. The messages are ours.
+  opterr = 0;
+  optind = 1;
+  for (;;) {
+    if (optind < argc) {
+      std::string refused = CheckOptionWord(argv[optind], LongOptions);
+      if (!refused.empty()) Fail(refused.c_str(), nullptr);
     }
+    int code = getopt_long(argc, argv, "+:h", LongOptions, nullptr);
+    if (code == -1) break;
+    if (code == '?') Fail(ExplainRefusedOption(argv[optind - 1], LongOptions).c_str(), nullptr);
+    if (code == ':') Fail("missing value for", argv[optind - 1]);
+    const char* text = optarg;
+    if (text) {
+      std::string refused = RefuseOptionAsValue(LongName(code), text, text != argv[optind - 1], TakesPath(code));
+      if (!refused.empty()) Fail(refused.c_str(), nullptr);
+    }
+    int64_t number = 0;
+    switch (code) {
+      case OptHelp:
+        std::fputs(UsageText, stdout);
+        std::exit(0);
+      case OptVersion:
+        std::puts("plonkworthy " PLONK_VERSION);
+        std::exit(0);
+      case OptHeadless:
+        headless = true;
+        break;
+      case OptFps:
+        if (!ParseInteger(text, 1, 1000, &number)) Fail("--fps needs a whole number from 1 to 1000, not", text);
+        options.fps = int(number);
+        break;
+      case OptFrameLog:
+        options.frameLogPath = text;
+        headless = true;
+        break;
+      case OptFramesOut:
+        options.framesOutDir = text;
+        headless = true;
+        break;
+      case OptFrames:
+        ParseFrameList(text);
+        framesGiven = true;
+        break;
+      case OptTablesOut:
+        options.tablesOutDir = text;
+        headless = true;
+        break;
+      case OptWav:
+        options.wavPath = text;
+        headless = true;
+        break;
+      case OptRecord:
+        options.recordPath = text;
+        headless = true;
+        break;
+      case OptJobs:
+        if (!ParseInteger(text, 1, 1024, &number)) Fail("--jobs needs a whole number from 1 to 1024, not", text);
+        options.jobs = int(number);
+        break;
+      case OptVideoSize: {
+        std::string size(text);
+        size_t x = size.find('x');
+        int64_t w = 0, h = 0;
+        if (x == std::string::npos || !ParseInteger(size.substr(0, x).c_str(), 16, 8192, &w) ||
+            !ParseInteger(size.substr(x + 1).c_str(), 12, 8192, &h))
+          Fail("--video-size needs WIDTHxHEIGHT, not", text);
+        if (w * 3 != h * 4 || w % 2 || h % 2) Fail("--video-size must be an even 4:3 size such as 1440x1080, not", text);
+        options.videoWidth = int(w);
+        options.videoHeight = int(h);
+        break;
+      }
+      case OptStopAfterFrames:
+        if (!ParseInteger(text, 1, INT64_MAX / 2, &number)) Fail("--stop-after-frames needs a positive whole number, not", text);
+        options.stopAfterFrames = number;
+        break;
+      case OptStartAt:
+        if (!ParsePlace(text, &options.startAt)) Fail("--start-at needs scene:N, seconds or m:ss.s, not", text);
+        break;
+      case OptStopAt:
+        if (!ParsePlace(text, &options.stopAt)) Fail("--stop-at needs scene:N, seconds or m:ss.s, not", text);
+        break;
+      case OptModule:
+        options.modulePath = text;
+        break;
+      case OptFullscreen:
+        options.fullscreen = true;
+        window = true;
+        break;
+      case OptScale:
+        if (!ParseInteger(text, 1, 16, &number)) Fail("--scale needs a whole number from 1 to 16, not", text);
+        options.scale = int(number);
+        window = true;
+        break;
+      case OptSquarePixels:
+        options.squarePixels = true;
+        window = true;
+        break;
+      case OptIntegerScale:
+        options.integerScale = true;
+        window = true;
+        break;
+      case OptMute:
+        options.mute = true;
+        break;
+    }
+  }
+  if (optind < argc) {
+    std::string hint = NearestOptionHint(argv[optind], LongOptions);
+    Fail(("unexpected argument " + std::string(argv[optind]) +
+          (hint.empty() ? " (the program takes options only)" : hint)).c_str(), nullptr);
   }
   if (headless && window) Fail("window options cannot be combined with headless output", nullptr);
   if (framesGiven && !options.framesOutDir) Fail("--frames needs --frames-out", nullptr);

@@ -77,6 +77,36 @@ check 2 "" "never reaches order 35 row 32" timeout 60 "$program" --headless --mo
 "$mxm" check "$work/short.mxm" >"$work/stdout" 2>&1
 if [ $? = 1 ] && grep -q "0x1c: sample data block" "$work/stdout"; then echo "ok: check short.mxm -> 1"; else echo "FAILED: check short.mxm"; failures=$((failures + 1)); fi
 "$mxm" check "$work/good.mxm" >"$work/stdout" 2>&1 || { echo "FAILED: check good.mxm"; failures=$((failures + 1)); }
+# The command line as GNU programs have it: the nearest option for a mistyped one, a value that is
+# the next option refused, values joined by '=', -h, --version; a folder given as a module.
+check 2 "" "unknown option --lossi; did you mean --lossy?" "$mxm" export --lossi "$work/good.mxm" "$work/out.xm"
+check 2 out "missing value for --rate (--lossy is an option)" "$mxm" render "$work/good.mxm" "$work/out.wav" --rate --lossy
+check 2 "" "--rate takes a whole number" "$mxm" render "$work/good.mxm" "$work/out.wav" --rate=7
+check 1 "" "cannot open $work: Is a directory" "$mxm" info "$work"
+check 2 "" "cannot open $work: Is a directory" "$program" --headless --module "$work"
+check 1 "" "cannot open builtin: No such file or directory (--builtin names the show's own tune)" "$mxm" info builtin
+for words in -h --help "--version" "info --help"; do
+  # shellcheck disable=SC2086
+  "$mxm" $words >"$work/stdout" 2>&1 && grep -q "^Usage: mxm\|^mxm (Plonkworthy) [0-9]" "$work/stdout" ||
+    fail "mxm $words: $(head -1 "$work/stdout")"
+done
+# check names the format it read and the file's own size (an XM file is checked as converted).
+for file in good.mxm good.xm; do
+  format=$([ $file = good.xm ] && echo XM || echo MXM)
+  "$mxm" check "$work/$file" >"$work/stdout" 2>&1
+  grep -q "^$work/$file: valid $format module ($(stat -c %s "$work/$file") bytes" "$work/stdout" ||
+    fail "check $file says $(cat "$work/stdout")"
+done
+# --builtin is the show's own tune, for every command: the same bytes as the score builds.
+"$mxm" export --builtin "$work/builtin.xm" && cmp -s "$work/builtin.xm" "$work/good.xm" ||
+  fail "export --builtin differs from the score's module"
+"$mxm" check --builtin | grep -q "^the built-in tune: valid MXM module ($(stat -c %s "$work/good.mxm") bytes)" ||
+  fail "check --builtin: $("$mxm" check --builtin 2>&1)"
+"$mxm" info --builtin | grep -q "^orders 36," || fail "info --builtin: $("$mxm" info --builtin 2>&1 | head -2)"
+"$mxm" render --seconds=1 --builtin - | cmp -s - <("$mxm" render "$work/good.mxm" - --seconds 1) ||
+  fail "render --builtin differs from the score's module"
+check 2 "" "export takes two files (--builtin is the first)" "$mxm" export --builtin
+echo "ok: --builtin"
 # An invalid --module changes nothing on the display: the show never starts, so no sign-off.
 "$program" --headless --module "$work/junk.bin" >"$work/stdout" 2>/dev/null
 [ ! -s "$work/stdout" ] || { echo "FAILED: an invalid --module printed $(cat "$work/stdout")"; failures=$((failures + 1)); }

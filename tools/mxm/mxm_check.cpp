@@ -1,5 +1,6 @@
 // mxm check: validates a module and lists each problem with its byte offset (an .xm file is
-// checked as the MXM image it converts to, after its own reading problems).
+// checked as the MXM image it converts to, after its own reading problems). The last line names
+// the format read and the file's own size.
 #include <cstdio>
 
 #include "module/module_file.h"
@@ -11,10 +12,12 @@ int RunCheck(const ToolOptions& options) {
   const char* path = options.files[0].c_str();
   std::vector<uint8_t> data, image;
   std::string error;
-  if (!mxm::ReadWholeFile(path, data, error)) return Complain(error), 1;
+  if (!ReadToolInput(options, data, error)) return Complain(error), 1;
   uint32_t sampleMemory = mxm::MxmSampleMemoryBytes;
   bool cutShort = false;
-  if (mxm::IsXmData(data)) {
+  bool xm = mxm::IsXmData(data);
+  size_t fileBytes = data.size();
+  if (xm) {
     mxm::ConversionLog log;
     sampleMemory = mxm::XmSampleMemoryBytes;
     if (!mxm::ImportXm(data.data(), data.size(), true, image, log, error, sampleMemory)) {
@@ -42,7 +45,9 @@ int RunCheck(const ToolOptions& options) {
     std::printf("%s: 0x%x: %s\n", path, problems[i].offset, problems[i].reason);
   if (found > Capacity) std::printf("%s: ... and %d more problems\n", path, found - Capacity);
   bool large = mxm::SampleBlockBytes(image) > mxm::MxmSampleMemoryBytes;
-  if (found == 0 && !cutShort && !large) std::printf("%s: valid MXM module (%zu bytes)\n", path, image.size());
+  if (found == 0 && !cutShort && !large && !xm) std::printf("%s: valid MXM module (%zu bytes)\n", path, fileBytes);
+  if (found == 0 && !cutShort && !large && xm)
+    std::printf("%s: valid XM module (%zu bytes; %zu bytes as MXM)\n", path, fileBytes, image.size());
   if (found == 0 && !cutShort && large)
     std::printf("%s: valid for playing (%zu bytes as converted), too large for an MXM module\n", path, image.size());
   return found == 0 && !cutShort ? 0 : 1;

@@ -25,7 +25,7 @@ static int Import(const ToolOptions& options, std::vector<uint8_t>& image) {
   std::vector<uint8_t> xm;
   std::string error;
   const char* in = options.files[0].c_str();
-  if (!mxm::ReadWholeFile(in, xm, error)) return Complain(error), 1;
+  if (!ReadToolInput(options, xm, error)) return Complain(error), 1;
   if (!mxm::IsXmData(xm)) return Complain(std::string(in) + ": not an XM module"), 1;
   mxm::ConversionLog log;
   if (!mxm::ImportXm(xm.data(), xm.size(), options.lossy, image, log, error)) {
@@ -46,7 +46,7 @@ static int Export(const ToolOptions& options, std::vector<uint8_t>& xm) {
   std::vector<uint8_t> image;
   std::string error;
   const char* in = options.files[0].c_str();
-  if (!mxm::ReadWholeFile(in, image, error)) return Complain(error), 1;
+  if (!ReadToolInput(options, image, error)) return Complain(error), 1;
   if (!mxm::IsMxmData(image)) return Complain(std::string(in) + ": not an MXM module"), 1;
   ModuleProblem problem;
   if (!ValidateModule(image.data(), uint32_t(image.size()), &problem)) {

@@ -60,9 +60,9 @@ int RunInfo(const ToolOptions& options) {
   mxm::ConversionLog log;
   std::string error;
   std::vector<uint8_t> raw;
-  if (!mxm::ReadWholeFile(path, raw, error)) return Complain(error), 1;
+  if (!ReadToolInput(options, raw, error)) return Complain(error), 1;
   bool xm = mxm::IsXmData(raw);
-  if (!mxm::LoadModuleFile(path, image, log, error)) return Complain(error), 1;
+  if (!mxm::LoadModuleData(path, raw, image, log, error)) return Complain(error), 1;
   mxm::ModuleModel m;
   if (!mxm::ReadMxm(image.data(), image.size(), m, error)) return Complain(std::string(path) + ": " + error), 1;
 

@@ -1,6 +1,7 @@
 // mxm render: the replayer into a 16-bit stereo WAV file, for the song's length or --seconds.
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "module/module_file.h"
 #include "module/render_wav.h"
@@ -36,7 +37,9 @@ int RunRender(const ToolOptions& options) {
     Complain(message);
     return 1;
   };
-  if (!mxm::LoadModuleFile(in, image, log, error)) return refuse(error);
+  std::vector<uint8_t> data;
+  if (!ReadToolInput(options, data, error) || !mxm::LoadModuleData(in, std::move(data), image, log, error))
+    return refuse(error);
   if (!log.damage.empty()) std::fprintf(stderr, "mxm: warning: %s is cut short: %s\n", in, log.damage.c_str());
   for (const std::string& loss : log.losses) std::fprintf(stderr, "mxm: warning: %s\n", loss.c_str());
   double seconds = options.seconds;

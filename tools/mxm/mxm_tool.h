@@ -1,16 +1,25 @@
 // The mxm tool's commands, one file each; main.cpp parses the command line.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/output_file.h"
 
 struct ToolOptions {
-  std::vector<std::string> files;
+  std::vector<std::string> files;  // with --builtin, the first is BuiltinTuneName
+  bool builtin = false;            // the first file is the show's own tune
   bool lossy = false;
   unsigned rate = 48000;
   double seconds = 0.0;  // 0: the song's own length
 };
+
+// How messages name the show's own tune, the input of --builtin.
+constexpr const char* BuiltinTuneName = "the built-in tune";
+
+// The bytes of the command's input, the first file or the built-in tune: false after the error
+// was put in ERROR.
+bool ReadToolInput(const ToolOptions& options, std::vector<uint8_t>& data, std::string& error);
 
 int RunInfo(const ToolOptions& options);
 int RunCheck(const ToolOptions& options);
