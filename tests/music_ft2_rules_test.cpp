@@ -250,7 +250,8 @@ TEST(Ft2Rules, EnvelopePositionInAPatternLoopIsSetOnEveryPass) {
 // top (a long 2FF makes its frequency wrap round to high pitches again) and cuts an Amiga note
 // slid up to period 1; xmp does not slide at speed FF at all. Neither is what FastTracker II's
 // documentation describes, and the test set's period-clamp.xm (linear 1xx, 2xx, E1x and X2x
-// against plain notes) passes as we play it, so the bounds stay.
+// against plain notes) passes as we play it, so the bounds stay. (What a linear period that
+// large sounds like is the next test's.)
 TEST(Ft2Rules, SlidesPastTheTableEndsStopAtThePeriodBounds) {
   for (bool linear : {true, false}) {
     for (int effect : {int(fx::PortaUp), int(fx::PortaDown)}) {
@@ -335,6 +336,43 @@ TEST(Ft2Rules, AFadeOutEndsInSilence) {
     }
     EXPECT_LT(t[5].finalVolume, t[4].finalVolume);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A linear period's octave wraps at 32: from period 24,576 on the pitch starts again 32 octaves
+// higher, so a long 2xx slides the note down to silence and then on into a low note again,
+// which holds at the bound 31,999 (the rate of period 7,423, just above C-0). Tick by tick:
+// C-1 (6,912) slid down by 1,020 a tick passes 24,576 on its 18th slide. openmpt123 wraps
+// too, at other periods; xmp stays silent. The Amiga table has no such wrap.
+TEST(Ft2Rules, LinearPeriodsWrapAroundPast32Octaves) {
+  struct Case {
+    int32_t period;
+    double frequency;
+  } cases[] = {
+      {4608, 8363.0}, {4608 + 24576, 8363.0}, {4608 + 768 + 24576, 8363.0 / 2},
+      {24575, PeriodFrequency(true, 24575)}, {31999, PeriodFrequency(true, 7423)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PeriodFrequency(true, c.period), c.frequency) << c.period;
+  EXPECT_LT(PeriodFrequency(true, 24575), 1e-3);
+  EXPECT_GT(PeriodFrequency(true, 24576), 500000.0);
+  EXPECT_EQ(PeriodFrequency(false, 4608 + 24576), 8363.0 * 1712.0 / (4608 + 24576));
+
+  std::vector<Event> events = {{0, 0, 13, 1, None, fx::PortaDown, 0xFF}};
+  for (int row = 1; row < 10; row++) events.push_back({row, 0, None, None, None, fx::PortaDown, 0});
+  Load(events, {OneSample()}, 4);
+  std::vector<PlayerChannel> t = RunTicks(40);
+  // Slides on ticks 1 to 3 of each row: the 17th is on tick 22, the 18th on tick 23.
+  EXPECT_EQ(t[22].period, 6912 + 17 * 1020);
+  EXPECT_LT(t[22].frequency, 1e-3);
+  EXPECT_EQ(t[23].period, 6912 + 18 * 1020);
+  EXPECT_EQ(t[23].frequency, PeriodFrequency(true, 6912 + 18 * 1020 - 24576));
+  EXPECT_GT(t[23].frequency, 100000.0);
+  EXPECT_EQ(t[39].period, 31999);
+  EXPECT_EQ(t[39].frequency, PeriodFrequency(true, 7423));
+  EXPECT_GT(t[39].finalVolume, 0);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ constexpr PowerTable<768> Linear = MakePowers<768>();      // 1/64 semitone step
 constexpr PowerTable<192> Sixteenths = MakePowers<192>();  // 1/16 semitone steps
 
 constexpr int32_t LinearTop = 7680;    // period of note 0 (C-0)
+constexpr int32_t LinearWrap = 32 * 768;  // 32 octaves of linear periods
 constexpr double AmigaC0 = 27392.0;    // 1712 * 16
 constexpr int32_t TopSixteenth = 95 * 16 + 15;  // the highest pitch a snapped period reaches
 
@@ -64,7 +65,9 @@ int32_t NotePeriod(bool linear, int32_t note, int32_t finetune) {
 
 double PeriodFrequency(bool linear, int32_t period) {
   if (period <= 0) return 0.0;
-  if (linear) return 8363.0 * PowerOfTwo(Linear, 4608 - period);
+  // On purpose, as in FastTracker II: a linear period's octave is a shift count that wraps at
+  // 32, so from 32 octaves down (period 24,576) the pitch starts again 32 octaves higher.
+  if (linear) return 8363.0 * PowerOfTwo(Linear, 4608 - period % LinearWrap);
   return 8363.0 * 1712.0 / period;
 }
 
