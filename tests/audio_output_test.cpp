@@ -212,17 +212,27 @@ TEST(Recording, FailuresAreClearAndLeaveNothing) {
        "ffmpeg not found: install the ffmpeg package"},
       {"encoder error", "PATH=" + fake + " " + Binary + " --record " + dir + "/b.mp4 --stop-after-frames 50",
        dir + "/b.mp4", "Unknown encoder libx264"},
+      {"encoder error in every piece", "PATH=" + fake + " " + Binary + " --record " + dir + "/d.mp4 --stop-at scene:4",
+       dir + "/d.mp4", "piece 1 of the recording (frames 0 to 228) failed: ffmpeg stopped while recording"},
       {"unwritable target", Binary + " --record /nonexistent/dir/c.mp4", "/nonexistent/dir/c.mp4",
        "cannot write the video"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    int status = 0;
-    std::string err = RunCommand(c.command + " 2>&1 >/dev/null", &status);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    EXPECT_FALSE(Exists(c.target));
-    EXPECT_FALSE(TemporaryLeft(c.target));
+  // One ffmpeg for the whole video, and the video in pieces (the children's failures are said by
+  // the parent): either way one line of ours, after ffmpeg's own.
+  for (const char* jobs : {"1", "4"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
+      if (!std::strcmp(jobs, "1") && std::strstr(c.name, "piece")) continue;
+      int status = 0;
+      std::string err = RunCommand(c.command + " --jobs " + jobs + " 2>&1 >/dev/null", &status);
+      EXPECT_EQ(status, 2);
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+      size_t ours = 0;
+      for (size_t at = 0; (at = err.find("plonkworthy: ", at)) != std::string::npos; at++) ours++;
+      EXPECT_EQ(ours, 1u) << err;
+      EXPECT_FALSE(Exists(c.target));
+      EXPECT_FALSE(TemporaryLeft(c.target));
+    }
   }
 }
 

@@ -65,12 +65,10 @@ void TakeBatch() {
   H.taken++;
 }
 
-}  // namespace
-
-bool StartFrameHasher(FrameHashLine line) {
-  H.line = line;
-  if (!H.slots) H.slots = static_cast<uint8_t*>(std::malloc(FrameHashBatches * FrameHashBatch * FrameHashSlotBytes));
-  if (!H.slots) return false;
+// Nothing copied, hashed or taken back, and no thread (it is stopped or was never started).
+void ClearCounters() {
+  std::memset(H.numbers, 0, sizeof H.numbers);
+  std::memset(H.hashes, 0, sizeof H.hashes);
   H.copied = H.taken = 0;
   H.published.store(0);
   H.hashed.store(0);
@@ -78,6 +76,15 @@ bool StartFrameHasher(FrameHashLine line) {
   H.stopping.store(0);
   H.stopped.store(0);
   H.threaded = false;
+}
+
+}  // namespace
+
+bool StartFrameHasher(FrameHashLine line) {
+  H.line = line;
+  if (!H.slots) H.slots = static_cast<uint8_t*>(std::malloc(FrameHashBatches * FrameHashBatch * FrameHashSlotBytes));
+  if (!H.slots) return false;
+  ClearCounters();
 #ifndef __EMSCRIPTEN__
   try {
     // Detached: an exit at any moment (a failed output) ends it with the process.
@@ -132,4 +139,10 @@ void StopFrameHasher() {
   H.wake.notify_one();
   while (!H.stopped.load(std::memory_order_acquire)) H.stopped.wait(0, std::memory_order_acquire);
   H.threaded = false;
+}
+
+void ResetFrameHasher() {
+  StopFrameHasher();
+  ClearCounters();
+  H.line = nullptr;
 }

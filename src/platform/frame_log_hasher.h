@@ -17,3 +17,5 @@ void AddHashedFrame(int64_t frame);
 void TakeFrameHashes(bool all);
 // Stops the thread; the slots stay for the process.
 void StopFrameHasher();
+// Back to program start: the thread stopped, nothing copied or hashed (the slots stay).
+void ResetFrameHasher();

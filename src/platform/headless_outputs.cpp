@@ -1,6 +1,7 @@
 // The headless outputs' life in one place: OpenHeadlessOutputs before the show, the per-frame and
-// per-sound writes while it runs, FinishHeadlessOutputs at exit. The encoders (wav_encoder,
-// video_encoder, png_writer) only encode; targets, temporaries and failures are handled here.
+// per-sound writes while it runs, FinishHeadlessOutputs at exit, FailHeadlessRun for any failure.
+// The encoders (wav_encoder, video_encoder, png_writer) only encode; targets, temporaries and
+// failures are handled here.
 #include "platform/headless_outputs.h"
 
 #include <sys/stat.h>
@@ -26,23 +27,11 @@ namespace {
 HeadlessOutputState& O = HeadlessOutputs;
 constexpr size_t VideoFrameBytes = size_t(ScreenBytes) * 3;
 
-[[noreturn]] void Refuse(const char* reason) {
-  std::fprintf(stderr, "plonkworthy: %s\n", reason);
-  RemoveOutputTemporaries();
-  std::exit(2);
-}
-
-// A write failed while the show ran: every output is removed on the way out.
-[[noreturn]] void FailWhileRunning(const char* reason) {
-  std::fprintf(stderr, "plonkworthy: %s\n", reason);
-  ExitProgram(2);
-}
-
 // ---- frame log ----
 
 void FlushFrameLog() {
   if (O.frameLogUsed == 0) return;
-  if (!WriteOutputFile(O.frameLog, O.frameLogBuffer, O.frameLogUsed)) FailWhileRunning(O.frameLog.reason);
+  if (!WriteOutputFile(O.frameLog, O.frameLogBuffer, O.frameLogUsed)) FailHeadlessRun(O.frameLog.reason);
   O.frameLogUsed = 0;
 }
 
@@ -76,8 +65,7 @@ int64_t ExpectedVideoFrames() {
   int64_t last = 0;
   if (Host.expectedShowTicks > 0)
     last = (Host.expectedShowTicks * Host.options.fps + TimerHz - 1) / TimerHz;
-  if (Host.options.stopAfterFrames > 0 && (last == 0 || Host.options.stopAfterFrames < last))
-    last = Host.options.stopAfterFrames;
+  if (O.stopFrame > 0 && (last == 0 || O.stopFrame < last)) last = O.stopFrame;
   return last + 1 - O.firstVideoFrame;
 }
 
@@ -86,8 +74,14 @@ void FormatTime(double seconds, char* text, size_t size) {
   std::snprintf(text, size, "%ld:%02ld", whole / 60, whole % 60);
 }
 
+// On a terminal the progress line is rewritten in place; a line said after it starts afresh.
+void EndProgressLine() {
+  if (O.progressShowing) std::fputc('\n', stderr);
+  O.progressShowing = false;
+}
+
 void ReportProgress(bool last) {
-  if (Host.printsNothing) return;  // a piece: the parent reports for all
+  if (O.role == VideoRole::Piece) return;  // the parent reports for all
   int64_t now = MonotonicNanoseconds();
   double sinceLast = double(now - O.lastReportNs) / 1e9;
   if (!last) {
@@ -97,8 +91,9 @@ void ReportProgress(bool last) {
   O.lastReportNs = now;
   O.reportsPrinted++;
   double elapsed = double(now - O.startedNs) / 1e9;
-  int64_t expected = O.pieces ? PiecesFramesExpected() : ExpectedVideoFrames();
-  int64_t done = O.pieces ? PiecesFramesDone() : O.videoFrames;
+  bool joined = O.role == VideoRole::Joined;
+  int64_t expected = joined ? PiecesFramesExpected() : ExpectedVideoFrames();
+  int64_t done = joined ? PiecesFramesDone() : O.videoFrames;
   double speed = elapsed > 0 ? double(done) / Host.options.fps / elapsed : 0;
   if (done > expected) done = expected;  // a song longer than measured
   char left[32] = "?";
@@ -107,6 +102,7 @@ void ReportProgress(bool last) {
                O.terminal ? "\r\033[K" : "", O.video.target, int(double(done) * 100 / double(expected)),
                (long long)done, (long long)expected, speed, left, O.terminal ? "" : "\n");
   std::fflush(stderr);
+  O.progressShowing = O.terminal;
 }
 
 // The picture video memory and the colour table hold, as 320x200 RGB.
@@ -118,9 +114,9 @@ void ConvertFrame() {
 
 [[noreturn]] void VideoFailed() {
   StopVideoEncoder();
-  if (O.terminal) std::fputc('\n', stderr);
+  EndProgressLine();
   PrintVideoEncoderLog();
-  FailWhileRunning("ffmpeg stopped while recording; no video written");
+  FailHeadlessRun("ffmpeg stopped while recording; no video written");
 }
 
 void SendVideoFrame() {
@@ -144,7 +140,7 @@ int64_t VideoSoundFramesWanted() {
 }
 
 bool FinishVideo() {
-  if (Host.printsNothing) return FinishVideoEncoder();  // a piece has no sound
+  if (O.role == VideoRole::Piece) return FinishVideoEncoder();  // a piece has no sound
   // The sound track runs to the end of the last frame's display, in silence after the music.
   int64_t videoTicks = (O.lastVideoFrame + 1) * TimerHz / Host.options.fps;
   int64_t firstTicks = O.firstVideoFrame * TimerHz / Host.options.fps;  // a clip from --start-at
@@ -160,30 +156,25 @@ bool FinishVideo() {
 }
 
 void OpenVideo() {
-  if (!ReserveOutputTemporary(O.video, Host.options.recordPath, "the video")) Refuse(O.video.reason);
+  if (!ReserveOutputTemporary(O.video, Host.options.recordPath, "the video")) FailHeadlessRun(O.video.reason);
   if (O.video.straight) {
     // An MP4 file is rewritten at its end (+faststart): a device or FIFO cannot take it.
-    std::fprintf(stderr, "plonkworthy: cannot write the video to %s: an MP4 file needs a regular file\n",
-                 O.video.target);
-    AbandonOutputFile(O.video);
-    std::exit(2);
+    char reason[OutputReasonBytes];
+    std::snprintf(reason, sizeof reason, "cannot write the video to %.*s: an MP4 file needs a regular file",
+                  OutputPathBytes - 1, O.video.target);
+    FailHeadlessRun(reason);
   }
   O.videoOpen = true;
-  O.pieces = HostRecordingPieces() > 0;
-  if (O.pieces) {
+  if (HostRecordingPieces() > 0) {
     // The children encode the pieces; this process keeps the sound for the join.
-    if (!OpenVideoPieces(Host.options.recordPath)) {
-      RemoveOutputTemporaries();
-      std::exit(2);
-    }
+    O.role = VideoRole::Joined;
+    if (!FindVideoEncoder()) FailHeadlessRun(VideoEncoderFailure());
+    if (!OpenVideoPieces(Host.options.recordPath)) FailHeadlessRun(VideoPieces.failure);
   } else {
-    O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
-    if (!O.videoFrame) Refuse("out of memory for the recording");
+    if (!O.videoFrame) O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
+    if (!O.videoFrame) FailHeadlessRun("out of memory for the recording");
     VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, AudioFileRate};
-    if (!StartVideoEncoder(O.video.temporary, settings)) {
-      RemoveOutputTemporaries();
-      std::exit(2);
-    }
+    if (!StartVideoEncoder(O.video.temporary, settings)) FailHeadlessRun(VideoEncoderFailure());
   }
   O.terminal = isatty(2) != 0;
   O.startedNs = O.lastReportNs = MonotonicNanoseconds();
@@ -198,32 +189,37 @@ void ReportAll() { ReportProgress(false); }
 // them and joins them; a single encoding finishes. The finished file is renamed into place.
 bool FinishVideoOutput(bool ok) {
   O.videoOpen = false;
-  if (Host.printsNothing) {
-    if (ok && FinishVideo()) {
-      KeepPieceForParent();
-      return true;
-    }
-    StopVideoEncoder();
-    if (ok) PrintVideoEncoderLog();
-    return false;
-  }
   bool encoded = false;
-  if (O.pieces) {
-    if (ok) {
-      encoded = JoinVideoPieces(O.video.temporary);
-    } else {
-      AbandonVideoPieces();
-    }
-    O.pieces = false;
-  } else {
-    encoded = ok && FinishVideo();
-    if (!encoded) {
+  switch (O.role) {
+    case VideoRole::Piece:
+      // The video target is the parent's: only the piece is finished, or stopped.
+      if (ok && FinishVideo()) {
+        KeepPieceForParent();
+        return true;
+      }
       StopVideoEncoder();
       if (ok) {
-        if (O.terminal) std::fputc('\n', stderr);
         PrintVideoEncoderLog();
+        NotePieceFailure("ffmpeg could not finish the piece");
       }
-    }
+      return false;
+    case VideoRole::Joined:
+      if (ok) {
+        encoded = JoinVideoPieces(O.video.temporary);
+      } else {
+        AbandonVideoPieces();
+      }
+      break;
+    case VideoRole::Whole:
+      encoded = ok && FinishVideo();
+      if (!encoded) {
+        StopVideoEncoder();
+        if (ok) {
+          EndProgressLine();
+          PrintVideoEncoderLog();
+        }
+      }
+      break;
   }
   if (encoded && CommitOutputFile(O.video)) {
     double elapsed = double(MonotonicNanoseconds() - O.startedNs) / 1e9;
@@ -242,15 +238,35 @@ bool FinishVideoOutput(bool ok) {
 
 }  // namespace
 
-void BecomeVideoPiece(const char* path) {
+void BeginPieceOutputs(const VideoPiece& piece, const char* path) {
   // What the parent writes stays the parent's: closed here, never finished or removed.
   if (O.frameLogOpen && O.frameLog.fd > 2) close(O.frameLog.fd);
   if (O.wavOpen && O.wav.fd > 2) close(O.wav.fd);
-  O.frameLogOpen = O.wavOpen = false;
-  O.pieces = false;
-  O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
+  O.frameLogOpen = O.wavOpen = O.pngOpen = false;
+  O.role = VideoRole::Piece;
+  O.stopFrame = piece.last;
+  if (!O.videoFrame) O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
+  if (!O.videoFrame) FailHeadlessRun("out of memory for the recording");
   VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, 0};
-  if (!O.videoFrame || !StartVideoEncoder(path, settings)) std::exit(2);
+  if (!StartVideoEncoder(path, settings)) FailHeadlessRun(VideoEncoderFailure());
+}
+
+void BeginHeadlessOutputsAt(int64_t frame) {
+  O.lastVideoFrame = frame - 1;  // the video starts with this frame
+  O.firstVideoFrame = frame;
+}
+
+int64_t HeadlessStopFrame() { return O.stopFrame; }
+
+void FailHeadlessRun(const char* reason) {
+  // A piece's failure is said by the parent, with the piece's frames.
+  if (O.role == VideoRole::Piece) {
+    NotePieceFailure(reason);
+  } else {
+    EndProgressLine();
+    std::fprintf(stderr, "plonkworthy: %s\n", reason);
+  }
+  ExitProgram(2);
 }
 
 uint64_t FrameHash() {
@@ -260,27 +276,31 @@ uint64_t FrameHash() {
 void OpenHeadlessOutputs() {
   const HostOptions& options = Host.options;
   CatchOutputSignals();
-  if (options.framesOutDir && !PrepareOutputDirectory(options.framesOutDir)) {
-    char reason[OutputReasonBytes];
-    std::snprintf(reason, sizeof reason, "cannot create or write the directory %s", options.framesOutDir);
-    Refuse(reason);
+  O.stopFrame = options.stopAfterFrames;
+  if (options.framesOutDir) {
+    if (!PrepareOutputDirectory(options.framesOutDir)) {
+      char reason[OutputReasonBytes];
+      std::snprintf(reason, sizeof reason, "cannot create or write the directory %s", options.framesOutDir);
+      FailHeadlessRun(reason);
+    }
+    O.pngOpen = true;
   }
   if (options.frameLogPath) {
-    if (!OpenOutputFile(O.frameLog, options.frameLogPath, OutputStdout::Allowed, "the frame log")) Refuse(O.frameLog.reason);
-    if (!StartFrameHasher(AddFrameLogLine)) Refuse("out of memory for the frame log");
+    if (!OpenOutputFile(O.frameLog, options.frameLogPath, OutputStdout::Allowed, "the frame log")) FailHeadlessRun(O.frameLog.reason);
+    if (!StartFrameHasher(AddFrameLogLine)) FailHeadlessRun("out of memory for the frame log");
     O.frameLogOpen = true;
     if (O.frameLog.fd == 1) Host.signOffToStderr = true;
   }
   if (options.wavPath) {
     if (O.frameLogOpen && O.frameLog.fd == 1 && !std::strcmp(options.wavPath, "-"))
-      Refuse("the frame log and the WAV cannot both go to standard output");
-    if (!OpenOutputFile(O.wav, options.wavPath, OutputStdout::Allowed, "the WAV file")) Refuse(O.wav.reason);
+      FailHeadlessRun("the frame log and the WAV cannot both go to standard output");
+    if (!OpenOutputFile(O.wav, options.wavPath, OutputStdout::Allowed, "the WAV file")) FailHeadlessRun(O.wav.reason);
     O.wavOpen = true;
     if (O.wav.fd == 1) Host.signOffToStderr = true;
     // A file gets its sizes at the end; a stream is told "to the end" now.
     uint8_t header[WavHeaderBytes];
     EncodeWavHeader(header, AudioFileRate, O.wav.seekable ? 0 : WavUnknownFrames);
-    if (!WriteOutputFile(O.wav, header, sizeof header)) Refuse(O.wav.reason);
+    if (!WriteOutputFile(O.wav, header, sizeof header)) FailHeadlessRun(O.wav.reason);
   }
   if (options.recordPath) OpenVideo();
 }
@@ -292,14 +312,14 @@ void WriteHeadlessFrame(int64_t frame) {
     AddHashedFrame(frame);
     TakeFrameHashes(false);
   }
-  if (Host.options.framesOutDir && FrameSelected(frame)) {
+  if (O.pngOpen && FrameSelected(frame)) {
     char path[OutputPathBytes + 32];
     std::snprintf(path, sizeof path, "%s/frame-%06" PRId64 ".png", Host.options.framesOutDir, frame);
     char reason[OutputReasonBytes];
     if (!WritePalettedPng(path, VgaMemory, ScreenWidth, ScreenHeight, ColourTable.levels, reason))
-      FailWhileRunning(reason);
+      FailHeadlessRun(reason);
   }
-  if (O.videoOpen && O.pieces) {
+  if (O.videoOpen && O.role == VideoRole::Joined) {
     O.lastVideoFrame = frame;  // the pieces have the pictures; this process keeps the time
     ReportProgress(false);
   } else if (O.videoOpen) {
@@ -318,20 +338,20 @@ void WriteHeadlessFrame(int64_t frame) {
 
 void HeadlessWriteSound(const int16_t* frames, uint32_t count) {
   if (O.wavOpen) {
-    if (O.wavFrames + count > WavMaximumFrames) FailWhileRunning("the sound is too long for a WAV file");
+    if (O.wavFrames + count > WavMaximumFrames) FailHeadlessRun("the sound is too long for a WAV file");
     uint8_t bytes[4096];
     uint32_t done = 0;
     while (done < count) {
       uint32_t n = count - done < 1024 ? count - done : 1024;
       EncodeWavFrames(frames + 2 * done, n, bytes);
-      if (!WriteOutputFile(O.wav, bytes, size_t(n) * 4)) FailWhileRunning(O.wav.reason);
+      if (!WriteOutputFile(O.wav, bytes, size_t(n) * 4)) FailHeadlessRun(O.wav.reason);
       done += n;
     }
     O.wavFrames += count;
   }
-  if (O.videoOpen && O.pieces) {
-    if (!WritePiecesSound(frames, count)) FailWhileRunning(VideoPieces.sound.reason);
-  } else if (O.videoOpen && !Host.printsNothing) {
+  if (O.videoOpen && O.role == VideoRole::Joined) {
+    if (!WritePiecesSound(frames, count)) FailHeadlessRun(VideoPieces.sound.reason);
+  } else if (O.videoOpen && O.role == VideoRole::Whole) {
     if (!EncodeVideoSound(frames, count)) VideoFailed();
     O.videoSoundFrames += count;
   }
@@ -347,18 +367,14 @@ void EndHeadlessFrames() {
     FlushFrameLog();
   }
   // A recording in pieces waits for them here, before the sign-off.
-  if (O.videoOpen && O.pieces) {
-    if (!WaitForVideoPieces(VideoSoundFramesWanted(), ReportAll)) {
-      O.pieces = false;
-      O.videoOpen = false;
-      AbandonOutputFile(O.video);
-      ExitProgram(2);
-    }
+  if (O.videoOpen && O.role == VideoRole::Joined) {
+    if (!WaitForVideoPieces(VideoSoundFramesWanted(), ReportAll)) FailHeadlessRun(VideoPieces.failure);
     O.videoFrames = PiecesFramesDone();
   }
   if (O.videoOpen) {
     ReportProgress(true);
     if (O.terminal) std::fputs("\r\033[K", stderr);
+    O.progressShowing = false;
   }
 }
 
@@ -393,4 +409,10 @@ int FinishHeadlessOutputs(int status) {
   RemoveOutputTemporaries();
   if (status == 0 && !ok) return 2;
   return status;
+}
+
+void ResetHeadlessOutputs() {
+  uint8_t* videoFrame = O.videoFrame;
+  O = HeadlessOutputState{};
+  O.videoFrame = videoFrame;
 }

@@ -13,7 +13,8 @@ void HeadlessWaitRetrace() {
   int64_t k = MoveVirtualClockToNextRetrace();
   HostAudioCatchUp(Host.timerTicks);
   WriteHeadlessFrame(k);
-  // --stop-after-frames ends the show as Escape would, through Shutdown.
-  if (Host.options.stopAfterFrames > 0 && k >= Host.options.stopAfterFrames)
-    Host.scanCode = ScanCodeEscapePressed;
+  // The run's last frame (--stop-after-frames, a piece's end) ends the show as Escape would,
+  // through Shutdown.
+  int64_t stop = HeadlessStopFrame();
+  if (stop > 0 && k >= stop) Host.scanCode = ScanCodeEscapePressed;
 }

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "platform/audio_out.h"
+#include "platform/frame_log_hasher.h"
 #include "platform/headless_outputs.h"
 #include "platform/host.h"
 #include "platform/platform_state.h"
+#include "platform/video_pieces.h"
 
 uint8_t VgaMemory[ScreenBytes];
 Dac ColourTable;
@@ -44,12 +46,9 @@ void ResetHost() {
   AudioDevice.rampInLeft = 0;
   AudioDevice.held = false;
   VideoEncoder = VideoEncoderState{};
-  HeadlessOutputs.frameLogOpen = HeadlessOutputs.wavOpen = HeadlessOutputs.videoOpen = false;
-  HeadlessOutputs.frameLogUsed = 0;
-  HeadlessOutputs.wavFrames = 0;
-  HeadlessOutputs.videoFrames = HeadlessOutputs.videoSoundFrames = 0;
-  HeadlessOutputs.lastVideoFrame = -1;
-  HeadlessOutputs.firstVideoFrame = 0;
+  ResetHeadlessOutputs();
+  ResetVideoPieces();
+  ResetFrameHasher();
 }
 
 void HostStart() {

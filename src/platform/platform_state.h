@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
+#include "platform/recording.h"
 #include "platform/show_control.h"
 
 enum class HostKind : uint8_t { Headless, Window, Web };
@@ -119,6 +120,7 @@ struct VideoEncoderState {
   bool failed = false;
   bool exited = false;            // ffmpeg ended on its own before it was told to
   int exitStatus = 0;
+  char failure[256] = {};         // why it could not be started, one line
 };
 extern VideoEncoderState VideoEncoder;
 
@@ -147,43 +149,56 @@ extern FrameHasherState FrameHasher;
 
 // What a headless run writes (headless_outputs.cpp).
 constexpr size_t FrameLogBufferBytes = 1 << 16;
+// Who makes the video: this process alone, child processes whose pieces this one joins, or
+// this process as one of those children.
+enum class VideoRole : uint8_t { Whole, Joined, Piece };
 struct HeadlessOutputState {
   OutputFile frameLog;
   bool frameLogOpen = false;
   char frameLogBuffer[FrameLogBufferBytes];
   size_t frameLogUsed = 0;
+  bool pngOpen = false;           // --frames-out: the selected frames as PNG files
   OutputFile wav;
   bool wavOpen = false;
   uint64_t wavFrames = 0;
   OutputFile video;
   bool videoOpen = false;
-  bool pieces = false;            // the video is made in pieces by child processes (the parent)
-  uint8_t* videoFrame = nullptr;  // RGB of the picture being sent
+  VideoRole role = VideoRole::Whole;
+  uint8_t* videoFrame = nullptr;  // RGB of the picture being sent (kept for the process)
   int64_t videoFrames = 0;        // frames sent to the encoder
   int64_t videoSoundFrames = 0;   // sound frames sent to the encoder
   int64_t lastVideoFrame = -1;    // the show's frame number of the last one sent
-  int64_t firstVideoFrame = 0;    // the show's frame number of the video's first (0, or --start-at's)
+  int64_t firstVideoFrame = 0;    // the show's frame number of the video's first (0, or a seek's)
+  int64_t stopFrame = 0;          // the run ends with this frame (0: with the show)
   bool terminal = false;          // the progress line goes to a terminal
+  bool progressShowing = false;   // a progress line stands unfinished on the terminal
   int64_t startedNs = 0, lastReportNs = 0;
   int reportsPrinted = 0;
 };
 extern HeadlessOutputState HeadlessOutputs;
 
-// A recording made in pieces (video_pieces.cpp): stretches of the show, cut at scene starts,
-// recorded side by side by child processes of ours, each with its own ffmpeg, then joined
-// without encoding them again, with the sound encoded once.
+// A recording made in pieces (video_pieces.cpp): stretches of the show recorded side by side by
+// child processes of ours, each with its own ffmpeg, then joined without encoding them again,
+// with the sound encoded once.
 constexpr int MaxVideoPieces = 32;
+// What a child tells the parent, in memory they share: the frames it has sent so far, and why
+// it failed (read once it has exited).
+struct VideoPieceReport {
+  volatile int64_t framesSent;
+  char failure[256];
+};
 struct VideoPiecesState {
   int count = 0;
   int index = -1;                        // in a child: the piece it records
+  VideoPiece pieces[MaxVideoPieces] = {};
   pid_t children[MaxVideoPieces] = {};
   bool ended[MaxVideoPieces] = {};
-  int64_t first[MaxVideoPieces] = {}, last[MaxVideoPieces] = {};  // show frames, inclusive
   OutputFile files[MaxVideoPieces];
   OutputFile sound;                      // the sound track, raw 16-bit stereo
   OutputFile list;                       // the pieces, as ffmpeg's concat list
   int64_t soundFrames = 0;
-  volatile int64_t* progress = nullptr;  // frames each piece has sent, shared with the children
+  VideoPieceReport* reports = nullptr;   // one a piece, shared with the children
+  char failure[OutputReasonBytes] = {};  // why the pieces failed, one line
 };
 extern VideoPiecesState VideoPieces;
 

@@ -3,6 +3,7 @@
 #include "platform/show_control.h"
 
 #include "platform/audio_out.h"
+#include "platform/headless_outputs.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
@@ -56,8 +57,7 @@ void HostEndReplay(int64_t frame) {
   Host.replaying = false;
   switch (Host.options.kind) {
     case HostKind::Headless:
-      HeadlessOutputs.lastVideoFrame = frame - 1;  // the video starts with the next frame
-      HeadlessOutputs.firstVideoFrame = frame;
+      BeginHeadlessOutputsAt(frame);  // the video starts with this frame
       break;
     case HostKind::Window:
     case HostKind::Web:

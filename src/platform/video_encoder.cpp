@@ -59,7 +59,7 @@ bool FindFfmpeg(std::string& path) {
 }
 
 void Fail(const char* message, const char* detail) {
-  std::fprintf(stderr, "plonkworthy: %s%s%s\n", message, *detail ? ": " : "", detail);
+  std::snprintf(E.failure, sizeof E.failure, "%s%s%s", message, *detail ? ": " : "", detail);
 }
 
 void CloseFd(int& fd) {
@@ -360,6 +360,15 @@ void StopVideoEncoder() {
   }
   SetOutputChild(0);
   E.child = 0;
+}
+
+const char* VideoEncoderFailure() { return E.failure; }
+
+bool FindVideoEncoder() {
+  std::string ffmpeg;
+  if (FindFfmpeg(ffmpeg)) return true;
+  Fail("ffmpeg not found: install the ffmpeg package", "");
+  return false;
 }
 
 void PrintVideoEncoderLog() {

@@ -11,7 +11,10 @@ struct VideoSettings {
   uint32_t soundRate;  // 0: a video without sound (a piece of a recording made in pieces)
 };
 
-// Starts ffmpeg writing `path`; false, with a line on stderr, when it cannot be started.
+// Whether ffmpeg is there to be started; false, with the reason in VideoEncoderFailure.
+bool FindVideoEncoder();
+// Starts ffmpeg writing `path`; false, with the reason in VideoEncoderFailure, when it cannot be
+// started.
 bool StartVideoEncoder(const char* path, const VideoSettings& settings);
 // One frame of 320x200 RGB bytes; false once ffmpeg failed.
 bool EncodeVideoFrame(const uint8_t* rgb);
@@ -21,9 +24,12 @@ bool EncodeVideoSound(const int16_t* frames, uint32_t count);
 bool FinishVideoEncoder();
 // Stops ffmpeg at once (nothing it wrote is kept by the caller).
 void StopVideoEncoder();
+// Why ffmpeg could not be started (the start or the join), one line; empty when it was.
+const char* VideoEncoderFailure();
 // ffmpeg's own messages, each line on stderr as "ffmpeg: ...".
 void PrintVideoEncoderLog();
 // Joins the pieces listed in `list` (ffmpeg's concat list) without encoding them again, with
 // the sound (16-bit stereo at `soundRate`, raw) encoded once, into the MP4 file `path`. ffmpeg's
-// messages go to stderr on failure.
+// messages go to stderr on failure; a join that could not be started says why in
+// VideoEncoderFailure.
 bool JoinVideoFiles(const char* list, const char* sound, uint32_t soundRate, const char* path);

@@ -1,6 +1,7 @@
-// HostStartPiece and the parent's side of a recording in pieces: the pieces' temporaries, the
-// progress the children share, the wait for them and the join. A failed piece ends the whole
-// recording: the other children and their ffmpeg are stopped and every temporary is removed.
+// HostRecordInPieces, each child's one entry, and the parent's side of a recording in pieces:
+// the pieces' temporaries, the progress the children share, the wait for them and the join. A
+// failed piece ends the whole recording: the other children and their ffmpeg are stopped and
+// every temporary is removed.
 #include "platform/video_pieces.h"
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
+#include "platform/recording.h"
 #include "platform/video_encoder.h"
 #include "platform/wav_encoder.h"
 
@@ -77,6 +79,27 @@ bool WriteList() {
   return true;
 }
 
+// The child: it ends with the parent (removing its piece and stopping its ffmpeg, as on any
+// signal), and what the parent opened is the parent's. Its one output is the piece's video.
+[[noreturn]] void RunPiece(const VideoPiece& piece, pid_t parent, PlayVideoPiece play) {
+#ifdef __linux__
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+  if (getppid() != parent) _exit(2);
+  ForgetOutputTemporaries();
+  OutputFile& file = P.files[piece.index];
+  file.slot = -1;
+  ListOutputTemporary(file);
+  SetOutputSignalMessage(nullptr);
+  // The other children are the parent's.
+  for (int i = 0; i < P.count; i++) P.ended[i] = true;
+  P.index = piece.index;
+  Host.printsNothing = true;
+  BeginPieceOutputs(piece, file.temporary);
+  play(piece);
+  FailHeadlessRun("a piece of the recording ended before its last frame");
+}
+
 }  // namespace
 
 int HostRecordingPieces() {
@@ -90,61 +113,47 @@ bool OpenVideoPieces(const char* recordPath) {
   char name[OutputPathBytes + 16];
   std::snprintf(name, sizeof name, "%s.sound", recordPath);
   if (!OpenOutputFile(P.sound, name, OutputStdout::Refused, "the video's sound")) {
-    std::fprintf(stderr, "plonkworthy: %s\n", P.sound.reason);
+    std::snprintf(P.failure, sizeof P.failure, "%.*s", int(sizeof P.failure - 1), P.sound.reason);
     return false;
   }
-  // Each piece's count of frames sent, written by its child, read for the progress line.
-  void* shared = mmap(nullptr, sizeof(int64_t) * MaxVideoPieces, PROT_READ | PROT_WRITE,
-                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) {
-    std::fprintf(stderr, "plonkworthy: cannot share the recording's progress: %s\n", std::strerror(errno));
-    return false;
+  // Each piece's count of frames sent and its failure, written by its child, read for the
+  // progress line and the failure's message.
+  if (!P.reports) {
+    void* shared = mmap(nullptr, sizeof(VideoPieceReport) * MaxVideoPieces, PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+      std::snprintf(P.failure, sizeof P.failure, "cannot share the recording's progress: %s", std::strerror(errno));
+      return false;
+    }
+    P.reports = static_cast<VideoPieceReport*>(shared);
   }
-  P.progress = static_cast<volatile int64_t*>(shared);
   return true;
 }
 
-bool HostStartPiece(int index, int64_t first, int64_t last) {
-  const char* recordPath = Host.options.recordPath;
-  char name[OutputPathBytes + 16];
-  std::snprintf(name, sizeof name, "%s.piece%d", recordPath, index);
-  if (!ReserveOutputTemporary(P.files[index], name, "a piece of the video")) {
-    std::fprintf(stderr, "plonkworthy: %s\n", P.files[index].reason);
-    ExitProgram(2);
+void HostRecordInPieces(const int64_t* bounds, int count, PlayVideoPiece play) {
+  for (int i = 0; i < count; i++) {
+    VideoPiece& piece = P.pieces[i];
+    piece = VideoPiece{i, bounds[i], bounds[i + 1] - 1};
+    char name[OutputPathBytes + 16];
+    std::snprintf(name, sizeof name, "%s.piece%d", Host.options.recordPath, i);
+    if (!ReserveOutputTemporary(P.files[i], name, "a piece of the video")) FailHeadlessRun(P.files[i].reason);
+    P.reports[i].framesSent = 0;
+    P.reports[i].failure[0] = 0;
+    P.ended[i] = false;
+    P.count = i + 1;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child == 0) RunPiece(piece, parent, play);
+    if (child < 0) {
+      P.ended[i] = true;
+      char reason[OutputReasonBytes];
+      std::snprintf(reason, sizeof reason, "cannot start a piece of the recording: %s", std::strerror(errno));
+      FailHeadlessRun(reason);
+    }
+    P.children[i] = child;
   }
-  P.first[index] = first;
-  P.last[index] = last;
-  P.progress[index] = 0;
-  P.ended[index] = false;
-  P.count = index + 1;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  pid_t parent = getpid();
-  pid_t child = fork();
-  if (child < 0) {
-    std::fprintf(stderr, "plonkworthy: cannot start a piece of the recording: %s\n", std::strerror(errno));
-    ExitProgram(2);
-  }
-  if (child > 0) {
-    P.children[index] = child;
-    return false;
-  }
-  // The child: it ends with the parent (removing its piece and stopping its ffmpeg, as on
-  // any signal), and what the parent opened is the parent's.
-#ifdef __linux__
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-#endif
-  if (getppid() != parent) _exit(2);
-  ForgetOutputTemporaries();
-  P.files[index].slot = -1;
-  ListOutputTemporary(P.files[index]);
-  SetOutputSignalMessage(nullptr);
-  P.index = index;
-  Host.printsNothing = true;
-  Host.options.stopAfterFrames = last;
-  Host.options.frameLogPath = Host.options.wavPath = Host.options.framesOutDir = nullptr;
-  BecomeVideoPiece(P.files[index].temporary);
-  return true;
 }
 
 void KeepPieceForParent() {
@@ -152,18 +161,24 @@ void KeepPieceForParent() {
 }
 
 void NotePieceProgress(int64_t framesSent) {
-  if (P.index >= 0) P.progress[P.index] = framesSent;
+  if (P.index >= 0) P.reports[P.index].framesSent = framesSent;
+}
+
+void NotePieceFailure(const char* reason) {
+  if (P.index < 0) return;
+  char* failure = P.reports[P.index].failure;
+  if (!failure[0]) std::snprintf(failure, sizeof P.reports[0].failure, "%s", reason);
 }
 
 int64_t PiecesFramesDone() {
   int64_t done = 0;
-  for (int i = 0; i < P.count; i++) done += P.progress[i];
+  for (int i = 0; i < P.count; i++) done += P.reports[i].framesSent;
   return done;
 }
 
 int64_t PiecesFramesExpected() {
   int64_t frames = 0;
-  for (int i = 0; i < P.count; i++) frames += P.last[i] - P.first[i] + 1;
+  for (int i = 0; i < P.count; i++) frames += P.pieces[i].last - P.pieces[i].first + 1;
   return frames;
 }
 
@@ -187,7 +202,7 @@ bool WaitForVideoPieces(int64_t soundFramesWanted, void (*report)()) {
     int64_t n = soundFramesWanted - P.soundFrames;
     ok = WritePiecesSound(silence, uint32_t(n < 1024 ? n : 1024));
   }
-  if (!ok) std::fprintf(stderr, "plonkworthy: %s\n", P.sound.reason);
+  if (!ok) std::snprintf(P.failure, sizeof P.failure, "%.*s", int(sizeof P.failure - 1), P.sound.reason);
   // Every piece to its end; the first that fails ends them all.
   int left = 0;
   for (int i = 0; i < P.count; i++) left += !P.ended[i];
@@ -199,9 +214,11 @@ bool WaitForVideoPieces(int64_t soundFramesWanted, void (*report)()) {
       if (done == 0 || (done < 0 && errno == EINTR)) continue;
       P.ended[i] = true;
       left--;
-      if (done < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "plonkworthy: piece %d of the recording (frames %lld to %lld) failed\n", i + 1,
-                     (long long)P.first[i], (long long)P.last[i]);
+      if (ok && (done < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+        const char* why = P.reports[i].failure;
+        std::snprintf(P.failure, sizeof P.failure, "piece %d of the recording (frames %lld to %lld) failed%s%.*s",
+                      i + 1, (long long)P.pieces[i].first, (long long)P.pieces[i].last, *why ? ": " : "",
+                      int(sizeof P.reports[i].failure - 1), why);
         ok = false;
       }
     }
@@ -210,7 +227,6 @@ bool WaitForVideoPieces(int64_t soundFramesWanted, void (*report)()) {
       SleepMilliseconds(50);
     }
   }
-  if (!ok) AbandonVideoPieces();
   return ok;
 }
 
@@ -220,7 +236,10 @@ bool JoinVideoPieces(const char* videoPath) {
   bool ok = OpenOutputFile(P.list, name, OutputStdout::Refused, "the list of pieces") && WriteList();
   if (!ok) std::fprintf(stderr, "plonkworthy: %s\n", P.list.reason);
   // The pieces, the sound and the list are read under their temporary names and never kept.
-  if (ok) ok = JoinVideoFiles(P.list.temporary, P.sound.temporary, AudioFileRate, videoPath);
+  if (ok) {
+    ok = JoinVideoFiles(P.list.temporary, P.sound.temporary, AudioFileRate, videoPath);
+    if (!ok && *VideoEncoderFailure()) std::fprintf(stderr, "plonkworthy: %s\n", VideoEncoderFailure());
+  }
   AbandonVideoPieces();
   return ok;
 }
@@ -230,4 +249,10 @@ void AbandonVideoPieces() {
   for (int i = 0; i < P.count; i++) AbandonOutputFile(P.files[i]);
   AbandonOutputFile(P.sound);
   AbandonOutputFile(P.list);
+}
+
+void ResetVideoPieces() {
+  VideoPieceReport* reports = P.reports;
+  P = VideoPiecesState{};
+  P.reports = reports;
 }

@@ -2,8 +2,8 @@
 // length, one child process for each, which seeks exactly to the stretch's first frame and
 // records to its last; the parent then plays the show for the sound and joins the pieces.
 #include "platform/platform.h"
+#include "platform/recording.h"
 #include "platform/show_control.h"
-#include "platform/video_pieces.h"
 #include "runtime/runtime.h"
 #include "runtime/scene_table.h"
 
@@ -12,6 +12,13 @@ namespace {
 // The first frame of a scene: the one after the frame at whose time the song reached its cue.
 int64_t FirstFrameOf(const int64_t* starts, int scene) {
   return scene <= 1 ? 0 : HostFrameAtOrAfter(starts[scene]) + 1;
+}
+
+// A child's stretch: from an exact seek to its first frame on to its last, where the host ends
+// the run.
+void PlayPiece(const VideoPiece& piece) {
+  if (piece.first > 0) SeekShow(piece.first, 0);
+  RunTimeline();
 }
 
 }  // namespace
@@ -56,10 +63,5 @@ void RecordInPieces(const ShowOptions& options) {
     next = best + 1;
   }
   bounds[pieces] = last + 1;
-  for (int j = 0; j < pieces; j++) {
-    if (!HostStartPiece(j, bounds[j], bounds[j + 1] - 1)) continue;
-    // The child: its stretch, from an exact seek to its first frame.
-    if (bounds[j] > 0) SeekShow(bounds[j], 0);
-    RunTimeline();
-  }
+  HostRecordInPieces(bounds, pieces, PlayPiece);
 }
