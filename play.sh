@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and plays the intro. Arguments are passed to the program.
+# Installs what is missing, builds and plays the intro. Arguments are passed to the program,
+# which runs in the folder play.sh was called from (files it names and F12 pictures are there);
+# the build goes to build/ in the checkout. PLONK_JOBS=N: parallel build jobs (default all cores).
 set -euo pipefail
-cd "$(dirname "$0")"
+here=$(pwd)
+checkout=$(cd "$(dirname "$0")" && pwd)
+cd "$checkout"
 # --web: build the show for the browser and serve it (scripts/web-build.sh; --no-serve only builds).
 if [ "${1:-}" = "--web" ]; then shift; exec scripts/web-build.sh "$@"; fi
 . scripts/setup.sh
 plonk_install 'build*'
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null  # as it was configured (another build type stays)
+else
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 cmake --build build -j "$(plonk_jobs)" --target plonkworthy
+cd "$here"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
   # No display: the show goes to a video instead (ffmpeg encodes it).
   echo "No display found: recording the show to plonkworthy.mp4 instead." >&2
-  plonk_install 'video'
-  build/plonkworthy --record plonkworthy.mp4 >/dev/null
-  echo "The show is in $(pwd)/plonkworthy.mp4" >&2
+  (cd "$checkout" && plonk_install 'video')
+  "$checkout/build/plonkworthy" --record plonkworthy.mp4 >/dev/null
+  echo "The show is in $here/plonkworthy.mp4" >&2
   exit 0
 fi
-exec build/plonkworthy "$@"
+exec "$checkout/build/plonkworthy" "$@"

@@ -40,6 +40,7 @@ plonk_install() {
   fi
 }
 
+# Parallel build jobs: PLONK_JOBS when set, else one a processor.
 plonk_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${PLONK_JOBS:-}" ]; then echo "$PLONK_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }
