@@ -48,6 +48,7 @@ License: Expat
  ${PLONK_LICENSE_TEXT}
 ")
 install(FILES ${PLONK_PACKAGING_OUT}/copyright README.md DESTINATION ${PLONK_DOC_DIR})
+install(FILES docs/music.md DESTINATION ${PLONK_DOC_DIR}/docs)  # linked from the README
 
 install(FILES packaging/plonkworthy.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
