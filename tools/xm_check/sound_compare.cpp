@@ -170,7 +170,7 @@ Verdict CompareRecording(const std::vector<float>& ours, const std::vector<float
   Verdict v;
   v.pass = off <= AllowedFraction * active;
   char text[240];
-  std::snprintf(text, sizeof text, "recording moved by %+d ms", -lag);
+  std::snprintf(text, sizeof text, "recording moved by %+d ms; %d of %d stretches agree", -lag, active - off, active);
   v.detail = text;
   if (!v.pass) {
     std::snprintf(text, sizeof text,
@@ -230,7 +230,7 @@ Verdict CompareStereoRecording(const Stereo& ours, const std::vector<float>& lef
   Verdict v;
   v.pass = active > 0 && off <= 0.05 * active;
   char text[240];
-  std::snprintf(text, sizeof text, "recording moved by %+d ms", -lag);
+  std::snprintf(text, sizeof text, "recording moved by %+d ms; %d of %d stretches agree", -lag, active - off, active);
   v.detail = text;
   if (!v.pass) {
     std::snprintf(text, sizeof text,
