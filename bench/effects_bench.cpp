@@ -42,11 +42,11 @@ BENCHMARK(BM_BaselineGather);
 
 void BM_RenderLookup(benchmark::State& state) {
   Prepare();
-  CurrentTexture = Texture;
-  CurrentLookupTable = TunnelTable;
+  Effects.currentTexture = Texture;
+  Effects.currentLookupTable = TunnelTable;
   for (auto _ : state) {
-    ScrollU = uint8_t(ScrollU + 1);
-    ScrollV = uint8_t(ScrollV + 3);
+    Effects.scrollU = uint8_t(Effects.scrollU + 1);
+    Effects.scrollV = uint8_t(Effects.scrollV + 3);
     RenderLookup();
     benchmark::ClobberMemory();
   }
@@ -55,14 +55,14 @@ BENCHMARK(BM_RenderLookup);
 
 void BM_RenderLookupMirrored(benchmark::State& state) {
   Prepare();
-  CurrentTexture = FireBuffer;
-  CurrentLookupTable = TunnelTable;
+  Effects.currentTexture = FireBuffer;
+  Effects.currentLookupTable = TunnelTable;
   for (auto _ : state) {
-    ScrollU = uint8_t(ScrollU + 3);
+    Effects.scrollU = uint8_t(Effects.scrollU + 3);
     RenderLookupMirrored();
     benchmark::ClobberMemory();
   }
-  CurrentTexture = Texture;
+  Effects.currentTexture = Texture;
 }
 BENCHMARK(BM_RenderLookupMirrored);
 
@@ -70,11 +70,11 @@ BENCHMARK(BM_RenderLookupMirrored);
 template <void (*Fill)()>
 void BM_WarpFrame(benchmark::State& state) {
   Prepare();
-  CurrentTexture = Texture;
+  Effects.currentTexture = Texture;
   int32_t step = 300;
   for (auto _ : state) {
-    WarpParam1 = std::sin(double(step) / 256.0);
-    WarpParam2 = std::sin(double(step) / 160.0);
+    Effects.warpParam1 = std::sin(double(step) / 256.0);
+    Effects.warpParam2 = std::sin(double(step) / 160.0);
     step++;
     Fill();
     RenderWarp();
@@ -88,8 +88,8 @@ BENCHMARK(BM_WarpFrame<WarpDiagonal>)->Name("BM_WarpFrame/Diagonal");
 
 void BM_RenderWarpOnly(benchmark::State& state) {
   Prepare();
-  CurrentTexture = Texture;
-  WarpParam1 = 0.5;
+  Effects.currentTexture = Texture;
+  Effects.warpParam1 = 0.5;
   WarpElliptic();
   for (auto _ : state) {
     RenderWarp();
@@ -100,7 +100,7 @@ BENCHMARK(BM_RenderWarpOnly);
 
 void BM_ExpandWarpGridOnly(benchmark::State& state) {
   Prepare();
-  WarpParam1 = 0.5;
+  Effects.warpParam1 = 0.5;
   WarpElliptic();
   for (auto _ : state) {
     ExpandWarpGrid();
@@ -114,8 +114,8 @@ void BM_WarpFillOnly(benchmark::State& state) {
   Prepare();
   int32_t step = 300;
   for (auto _ : state) {
-    WarpParam1 = std::sin(double(step) / 256.0);
-    WarpParam2 = std::sin(double(step) / 160.0);
+    Effects.warpParam1 = std::sin(double(step) / 256.0);
+    Effects.warpParam2 = std::sin(double(step) / 160.0);
     step++;
     Fill();
     benchmark::ClobberMemory();
@@ -156,7 +156,7 @@ void BM_EffectVersusBaseline(benchmark::State& state) {
                                       "SeedFire+SpreadFire"};
   const bool defaultPaths = CpuAvx2;
   if (state.range(1) == 0) CpuAvx2 = false;
-  CurrentLookupTable = TunnelTable;
+  Effects.currentLookupTable = TunnelTable;
   using Clock = std::chrono::steady_clock;
   double fastestBaseline = 1e30, fastestEffect = 1e30;
   int32_t step = 300;
@@ -168,18 +168,18 @@ void BM_EffectVersusBaseline(benchmark::State& state) {
     for (int k = 0; k < ScreenBytes; k++) frame[k] = texture[index[k]];
     benchmark::ClobberMemory();
     Clock::time_point t1 = Clock::now();
-    WarpParam1 = std::sin(double(step) / 256.0);
-    WarpParam2 = std::sin(double(step) / 160.0);
+    Effects.warpParam1 = std::sin(double(step) / 256.0);
+    Effects.warpParam2 = std::sin(double(step) / 160.0);
     step++;
-    ScrollU = uint8_t(ScrollU + 1);
-    ScrollV = uint8_t(ScrollV + 3);
+    Effects.scrollU = uint8_t(Effects.scrollU + 1);
+    Effects.scrollV = uint8_t(Effects.scrollV + 3);
     switch (state.range(0)) {
-      case 0: CurrentTexture = Texture; RenderLookup(); break;
-      case 1: CurrentTexture = FireBuffer; RenderLookupMirrored(); break;
-      case 2: CurrentTexture = Texture; WarpPolar(); RenderWarp(); break;
-      case 3: CurrentTexture = Texture; WarpWaves(); RenderWarp(); break;
-      case 4: CurrentTexture = Texture; WarpElliptic(); RenderWarp(); break;
-      case 5: CurrentTexture = Texture; WarpDiagonal(); RenderWarp(); break;
+      case 0: Effects.currentTexture = Texture; RenderLookup(); break;
+      case 1: Effects.currentTexture = FireBuffer; RenderLookupMirrored(); break;
+      case 2: Effects.currentTexture = Texture; WarpPolar(); RenderWarp(); break;
+      case 3: Effects.currentTexture = Texture; WarpWaves(); RenderWarp(); break;
+      case 4: Effects.currentTexture = Texture; WarpElliptic(); RenderWarp(); break;
+      case 5: Effects.currentTexture = Texture; WarpDiagonal(); RenderWarp(); break;
       case 6: SeedFire(); SpreadFire(); break;
     }
     benchmark::ClobberMemory();
@@ -188,7 +188,7 @@ void BM_EffectVersusBaseline(benchmark::State& state) {
     fastestEffect = std::min(fastestEffect, std::chrono::duration<double, std::micro>(t2 - t1).count());
   }
   CpuAvx2 = defaultPaths;
-  CurrentTexture = Texture;
+  Effects.currentTexture = Texture;
   state.counters["baseline_us"] = fastestBaseline;
   state.counters["effect_us"] = fastestEffect;
   state.counters["ratio"] = fastestEffect / fastestBaseline;
@@ -200,7 +200,7 @@ BENCHMARK(BM_EffectVersusBaseline)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
 void BM_EffectsPrecalculation(benchmark::State& state) {
   Prepare();
   for (auto _ : state) {
-    RandomState = 0;
+    Effects.randomState = 0;
     GenerateHeightMap();
     FillTexture();
     BuildSurfaceTables();
@@ -215,7 +215,7 @@ BENCHMARK(BM_EffectsPrecalculation)->Unit(benchmark::kMillisecond);
 void BM_PrecalcStep(benchmark::State& state) {
   Prepare();
   for (auto _ : state) {
-    RandomState = 0;
+    Effects.randomState = 0;
     switch (state.range(0)) {
       case 0: GenerateHeightMap(); break;
       case 1: BuildSurfaceTables(); break;

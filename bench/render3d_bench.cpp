@@ -28,9 +28,9 @@ void Prepare() {
 
 // Object 0 turned by the first scene's periods, as a scene shows it.
 void PrepareObject(int steps) {
-  RotationPeriods[0] = 500;
-  RotationPeriods[1] = 700;
-  RotationPeriods[2] = 300;
+  Render3d.rotationPeriods[0] = 500;
+  Render3d.rotationPeriods[1] = 700;
+  Render3d.rotationPeriods[2] = 300;
   BuildRotation();
   BuildNormalRotation();
   LoadObject(0);
@@ -53,8 +53,8 @@ BENCHMARK(BM_BaselineGather);
 void BM_DrawObjectNear(benchmark::State& state) {
   Prepare();
   PrepareObject(int(state.range(0)));
-  ProjectionParams.distance = -500;
-  ObjectVisible = 1;
+  Render3d.projection.distance = -500;
+  Render3d.objectVisible = 1;
   for (auto _ : state) {
     DrawObject();
     benchmark::ClobberMemory();
@@ -72,8 +72,8 @@ BENCHMARK(BM_DrawObjectNear)->Arg(0)->Arg(60)->Arg(110)->Arg(170);
 void BM_DrawObjectNearVersusBaseline(benchmark::State& state) {
   Prepare();
   PrepareObject(int(state.range(0)));
-  ProjectionParams.distance = -500;
-  ObjectVisible = 1;
+  Render3d.projection.distance = -500;
+  Render3d.objectVisible = 1;
   const bool defaultPaths = CpuAvx2, defaultWide = CpuAvx512;
   if (state.range(1) == 0) CpuAvx2 = false;
   if (state.range(1) == 1) CpuAvx512 = false;
@@ -108,7 +108,7 @@ void BM_RotateAndMorphStep(benchmark::State& state) {
   PrepareObject(0);
   for (auto _ : state) {
     // Keep a morph running so that MorphStep does its additions every time.
-    if (MorphStepsLeft == 0) StartMorph(WorkingObject, ObjectStore[1]);
+    if (Render3d.morphStepsLeft == 0) StartMorph(WorkingObject, ObjectStore[1]);
     RotateStep();
     MorphStep();
     benchmark::ClobberMemory();

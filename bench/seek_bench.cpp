@@ -45,7 +45,7 @@ void BM_SeekToLastScene(benchmark::State& state) {
   Prepare();
   for (auto _ : state) {
     SeekShow(0, 47);
-    benchmark::DoNotOptimize(TimelineScene);
+    benchmark::DoNotOptimize(Timeline.scene);
   }
 }
 BENCHMARK(BM_SeekToLastScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -12,7 +12,7 @@
 TEST(Fire, OneSeedAndSpreadFromAClearedBuffer) {
   ResetIntroState();
   std::memset(FireBuffer, 0, 256 * 140);
-  RandomState = 0x2468;
+  Effects.randomState = 0x2468;
   SeedFire();
   int s[256];
   for (int c = 0; c < 256; c++) {
@@ -45,16 +45,16 @@ TEST(Fire, WarmUpDrawsTheRandomSequenceAfterTheMaps) {
   ResetIntroState();
   GenerateHeightMap();
   BuildSurfaceTables();
-  const uint16_t afterMaps = RandomState;
+  const uint16_t afterMaps = Effects.randomState;
   for (int i = 0; i < 65536; i++) NextRandom();
-  const uint16_t expected = RandomState;
-  RandomState = afterMaps;
+  const uint16_t expected = Effects.randomState;
+  Effects.randomState = afterMaps;
   WarmUpFire();
-  EXPECT_EQ(RandomState, expected);
+  EXPECT_EQ(Effects.randomState, expected);
   // It starts by clearing the buffer: whatever it held before makes no difference.
   std::vector<uint8_t> warm(FireBuffer, FireBuffer + 256 * 140);
   std::memset(FireBuffer, 0xAB, 256 * 140);
-  RandomState = afterMaps;
+  Effects.randomState = afterMaps;
   WarmUpFire();
   EXPECT_EQ(std::memcmp(FireBuffer, warm.data(), warm.size()), 0);
   // Rows 130..139 only ever average zeros; the seed row holds the last seeds, averaged once.

@@ -40,8 +40,8 @@ TEST(LookupRender, ScrollOffsetsAndTheMirroredFold) {
   ResetIntroState();
   static uint16_t table[64000];
   static uint8_t texture[256 * 256];
-  CurrentLookupTable = table;
-  CurrentTexture = texture;
+  Effects.currentLookupTable = table;
+  Effects.currentTexture = texture;
   struct {
     const char* name;
     bool mirrored;
@@ -49,9 +49,9 @@ TEST(LookupRender, ScrollOffsetsAndTheMirroredFold) {
     int row, column;
   } cases[] = {
       {"plain", false, 10, 20, 0, 0, 20, 10},
-      {"plain: ScrollU turns, ScrollV flows", false, 10, 20, 3, 5, 25, 13},
+      {"plain: Effects.scrollU turns, Effects.scrollV flows", false, 10, 20, 3, 5, 25, 13},
       {"plain wraps", false, 250, 255, 10, 2, 1, 4},
-      {"mirrored: ScrollV turns, ScrollU flows", true, 10, 20, 3, 5, 23, 15},
+      {"mirrored: Effects.scrollV turns, Effects.scrollU flows", true, 10, 20, 3, 5, 23, 15},
       {"mirrored 128 stays", true, 7, 128, 0, 0, 128, 7},
       {"mirrored 129 folds to 127", true, 7, 129, 0, 0, 127, 7},
       {"mirrored 255 folds to 1", true, 7, 250, 5, 0, 1, 7},
@@ -62,8 +62,8 @@ TEST(LookupRender, ScrollOffsetsAndTheMirroredFold) {
       for (uint16_t& entry : table) entry = uint16_t(c.u | c.v << 8);
       std::memset(texture, 0, sizeof texture);
       texture[c.row * 256 + c.column] = 201;
-      ScrollU = c.scrollU;
-      ScrollV = c.scrollV;
+      Effects.scrollU = c.scrollU;
+      Effects.scrollV = c.scrollV;
       if (c.mirrored) {
         RenderLookupMirrored();
       } else {
@@ -86,20 +86,20 @@ TEST(LookupRender, EveryPixelFollowsThePlainRule) {
   BuildLookupTables();
   ForEachCpuPath([](const char* path) {
     for (const uint16_t* table : {TunnelTable, RingTable}) {
-      CurrentLookupTable = table;
+      Effects.currentLookupTable = table;
       for (int scroll = 0; scroll < 256; scroll += 37) {
-        ScrollU = uint8_t(scroll);
-        ScrollV = uint8_t(255 - 3 * scroll);
-        CurrentTexture = Texture;
+        Effects.scrollU = uint8_t(scroll);
+        Effects.scrollV = uint8_t(255 - 3 * scroll);
+        Effects.currentTexture = Texture;
         RenderLookup();
         for (int k = 0; k < 64000; k++) {
-          int column = ((table[k] & 0xFF) + ScrollU) & 0xFF, row = ((table[k] >> 8) + ScrollV) & 0xFF;
+          int column = ((table[k] & 0xFF) + Effects.scrollU) & 0xFF, row = ((table[k] >> 8) + Effects.scrollV) & 0xFF;
           ASSERT_EQ(FrameBuffer[k], Texture[row * 256 + column]) << path << " plain, pixel " << k;
         }
-        CurrentTexture = FireBuffer;
+        Effects.currentTexture = FireBuffer;
         RenderLookupMirrored();
         for (int k = 0; k < 64000; k++) {
-          int column = ((table[k] & 0xFF) + ScrollV) & 0xFF, row = ((table[k] >> 8) + ScrollU) & 0xFF;
+          int column = ((table[k] & 0xFF) + Effects.scrollV) & 0xFF, row = ((table[k] >> 8) + Effects.scrollU) & 0xFF;
           if (row >= 128) row = 256 - row;
           ASSERT_EQ(FrameBuffer[k], FireBuffer[row * 256 + column] >> 1) << path << " mirrored, pixel " << k;
         }

@@ -14,24 +14,24 @@ namespace {
 
 // The low byte of the n-th draw from `state` (n = 1 is the next one), as a signed number.
 int8_t DrawAhead(uint16_t state, int n) {
-  uint16_t saved = RandomState;
-  RandomState = state;
+  uint16_t saved = Effects.randomState;
+  Effects.randomState = state;
   uint16_t value = 0;
   for (int i = 0; i < n; i++) value = NextRandom();
-  RandomState = saved;
+  Effects.randomState = saved;
   return int8_t(value & 0xFF);
 }
 
 // How many draws lead from `from` to `to` (the sequence is one cycle through 40,382 states).
 int DrawsBetween(uint16_t from, uint16_t to) {
-  uint16_t saved = RandomState;
-  RandomState = from;
+  uint16_t saved = Effects.randomState;
+  Effects.randomState = from;
   int n = 0;
-  while (RandomState != to && n <= 65536) {
+  while (Effects.randomState != to && n <= 65536) {
     NextRandom();
     n++;
   }
-  RandomState = saved;
+  Effects.randomState = saved;
   return n;
 }
 
@@ -51,12 +51,12 @@ TEST(Random, StartsAt90AndReturnsToZeroAfter40382Steps) {
   ResetIntroState();
   // 0 rotated is 0, ^ 0x7413, + 0x2847; then the same from 0x9C5A, and so on.
   for (int expected : {0x9C5A, 0xE972, 0xBA08, 0x8DAE}) EXPECT_EQ(NextRandom(), expected);
-  RandomState = 0;
+  Effects.randomState = 0;
   int steps = 0;
   do {
     NextRandom();
     steps++;
-  } while (RandomState != 0 && steps < 70000);
+  } while (Effects.randomState != 0 && steps < 70000);
   EXPECT_EQ(steps, 40382);
 }
 
@@ -65,9 +65,9 @@ TEST_F(HeightMapTest, FrameAfterTheEdgePassesThenTheSquarePass) {
   uint8_t corner = uint8_t(NextRandom());
   EXPECT_EQ(corner, 90);
   H(0, 0) = H(255, 0) = H(0, 255) = H(255, 255) = corner;
-  uint16_t before = RandomState;
+  uint16_t before = Effects.randomState;
   SubdivideRow(0, 255);
-  EXPECT_EQ(DrawsBetween(before, RandomState), 254);
+  EXPECT_EQ(DrawsBetween(before, Effects.randomState), 254);
   for (int x = 0; x < 255; x++) H(x, 255) = H(x, 0);
   SubdivideColumn(0, 255);
   for (int y = 0; y < 255; y++) H(255, y) = H(0, y);
@@ -90,11 +90,11 @@ TEST_F(HeightMapTest, FrameAfterTheEdgePassesThenTheSquarePass) {
   }
   EXPECT_GT(centresOnTheFrame, 0);
   std::vector<uint8_t> byHand(HeightMap, HeightMap + 65536);
-  uint16_t endState = RandomState;
+  uint16_t endState = Effects.randomState;
   ResetIntroState();
   GenerateHeightMap();
   EXPECT_EQ(std::memcmp(HeightMap, byHand.data(), 65536), 0);
-  EXPECT_EQ(RandomState, endState);
+  EXPECT_EQ(Effects.randomState, endState);
   for (int x : {0, 255})
     for (int y : {0, 255}) EXPECT_EQ(H(x, y), 90);
 }
@@ -104,7 +104,7 @@ TEST_F(HeightMapTest, RowFactorsMinusOneAt127AndMinus128At191) {
     std::memset(HeightMap, 0, 256);
     H(0, 0) = 100;
     H(255, 0) = 201;
-    RandomState = seed;
+    Effects.randomState = seed;
     SubdivideRow(0, 255);
     // First draw: cell 127, base 150, factor -1. Draw 128: cell 191 (after the 126 of 0..127),
     // base (H127 + 201) / 2, factor -128, so the displacement is minus the draw.
@@ -119,7 +119,7 @@ TEST_F(HeightMapTest, DisplacementWrapsInsteadOfClamping) {
   uint16_t seed = 0;
   while (((DrawAhead(seed, 1) * 127) >> 7) != 10) seed++;
   H(0, 0) = H(127, 0) = 250;
-  RandomState = seed;
+  Effects.randomState = seed;
   SubdivideRow(0, 127);
   EXPECT_EQ(H(63, 0), 4);
 }
@@ -131,7 +131,7 @@ TEST_F(HeightMapTest, SquareCentreFactorZeroAt128AndSetMidpointsConsumeNoDraw) {
   const uint16_t seed = 0x4321;
   H(0, 0) = 10, H(128, 0) = 20, H(0, 128) = 31, H(128, 128) = 40;
   H(0, 64) = 77;
-  RandomState = seed;
+  Effects.randomState = seed;
   SubdivideSquare(0, 0, 128, 128);
   const uint8_t right = uint8_t(30 - DrawAhead(seed, 2));
   const uint8_t top = uint8_t(15 - DrawAhead(seed, 3));
@@ -151,13 +151,13 @@ TEST_F(HeightMapTest, OneCellWideRectangleWritesItsCentreOnTheLeftEdge) {
   const uint16_t seed = 0x0777;
   H(10, 20) = 40, H(11, 20) = 60, H(10, 22) = 80, H(11, 22) = 100;
   H(10, 21) = 55;
-  RandomState = seed;
+  Effects.randomState = seed;
   SubdivideSquare(10, 20, 11, 22);
   const uint8_t centre = uint8_t(70 + ((DrawAhead(seed, 1) * 1) >> 7));
   ASSERT_NE(centre, 0);
   EXPECT_EQ(H(10, 21), centre);
   EXPECT_EQ(H(11, 21), uint8_t(80 + ((DrawAhead(seed, 2) * 2) >> 7)));
-  EXPECT_EQ(DrawsBetween(seed, RandomState), 2);
+  EXPECT_EQ(DrawsBetween(seed, Effects.randomState), 2);
   EXPECT_EQ(H(10, 20), 40);
   EXPECT_EQ(H(10, 22), 80);
 }
@@ -166,9 +166,9 @@ TEST(SurfaceTables, DrawOrderRangesAndTheLightSpot) {
   ResetIntroState();
   GenerateHeightMap();
   FillTexture();
-  const uint16_t afterHeightMap = RandomState;
+  const uint16_t afterHeightMap = Effects.randomState;
   BuildSurfaceTables();
-  EXPECT_EQ(DrawsBetween(afterHeightMap, RandomState), 65536 % 40382);
+  EXPECT_EQ(DrawsBetween(afterHeightMap, Effects.randomState), 65536 % 40382);
   for (int k : {0, 1, 255, 40000, 65535})
     EXPECT_EQ(BumpNoise[k], DrawAhead(afterHeightMap, k + 1) >> 4) << "noise " << k;
 

@@ -46,8 +46,8 @@ TEST(Warp, FillsMatchTheFormulasAtEveryCoarsePoint) {
   const double inf = std::numeric_limits<double>::infinity();
   for (void (*fill)() : {WarpPolar, WarpWaves, WarpElliptic, WarpDiagonal}) {
     for (double p : {0.0, -0.0, 0.3, -0.77, 0.9213, 1.0, 5.5, -12.25, 1e-300, inf, -inf}) {
-      WarpParam1 = p;
-      WarpParam2 = 0.61 - p;
+      Effects.warpParam1 = p;
+      Effects.warpParam2 = 0.61 - p;
       fill();
       for (int row = 0; row <= 200; row += 8) {
         for (int column = 0; column <= 320; column += 8) {
@@ -88,8 +88,8 @@ TEST(Warp, FillsConvertRoundedValuesToWholeCoordinates) {
       {"diagonal undefined", WarpDiagonal, nan, 0.0, 160, 104, 0x0000, 0x0000},
   };
   for (const auto& c : cases) {
-    WarpParam1 = c.p;
-    WarpParam2 = c.q;
+    Effects.warpParam1 = c.p;
+    Effects.warpParam2 = c.q;
     c.fill();
     EXPECT_EQ(Point(c.column, c.row).u8, c.u8) << c.name;
     EXPECT_EQ(Point(c.column, c.row).v8, c.v8) << c.name;
@@ -136,10 +136,10 @@ TEST(Warp, RenderMatchesExpandThenPlainSampling) {
   ForEachCpuPath([](const char* path) {
     for (void (*fill)() : {WarpPolar, WarpWaves, WarpElliptic, WarpDiagonal}) {
       for (int scroll = 0; scroll < 256; scroll += 51) {
-        WarpParam1 = 0.9213 + scroll / 100.0;
-        WarpParam2 = -0.4;
-        ScrollU = uint8_t(scroll);
-        ScrollV = uint8_t(200 - 7 * scroll);
+        Effects.warpParam1 = 0.9213 + scroll / 100.0;
+        Effects.warpParam2 = -0.4;
+        Effects.scrollU = uint8_t(scroll);
+        Effects.scrollV = uint8_t(200 - 7 * scroll);
         fill();
         ExpandWarpGrid();
         std::memcpy(expanded, WarpGrid, sizeof expanded);
@@ -149,7 +149,7 @@ TEST(Warp, RenderMatchesExpandThenPlainSampling) {
         for (int row = 0; row < 200; row++) {
           for (int column = 0; column < 320; column++) {
             const WarpPoint& point = expanded[row * 321 + column];
-            int u = ((point.u8 >> 8) + ScrollU) & 0xFF, v = ((point.v8 >> 8) + ScrollV) & 0xFF;
+            int u = ((point.u8 >> 8) + Effects.scrollU) & 0xFF, v = ((point.v8 >> 8) + Effects.scrollV) & 0xFF;
             ASSERT_EQ(FrameBuffer[row * 320 + column], Texture[u * 256 + v]) << path << " " << column << "," << row;
           }
         }
@@ -161,7 +161,7 @@ TEST(Warp, RenderMatchesExpandThenPlainSampling) {
 TEST(Warp, RenderSamplesRowFromUAndColumnFromVWithTheScroll) {
   ResetIntroState();
   static uint8_t texture[256 * 256];
-  CurrentTexture = texture;
+  Effects.currentTexture = texture;
   struct {
     uint16_t u8, v8;
     uint8_t scrollU, scrollV;
@@ -176,8 +176,8 @@ TEST(Warp, RenderSamplesRowFromUAndColumnFromVWithTheScroll) {
       std::memset(texture, 0, sizeof texture);
       texture[c.row * 256 + c.column] = 200;
       FillCoarse(c.u8, c.v8);
-      ScrollU = c.scrollU;
-      ScrollV = c.scrollV;
+      Effects.scrollU = c.scrollU;
+      Effects.scrollV = c.scrollV;
       RenderWarp();
       for (int k = 0; k < 64000; k++) ASSERT_EQ(FrameBuffer[k], 200) << path << " pixel " << k;
     }

@@ -60,9 +60,9 @@ TEST(Fade, ShowsTheWholePartOfTheRunningLevel) {
 TEST(Fade, EndsExactlyOnTheTargetAndThenStops) {
   ResetIntroState();
   StartFade(FirePalette, GreyPalette);
-  EXPECT_EQ(FadeStepsLeft, 256);
+  EXPECT_EQ(PaletteFade.stepsLeft, 256);
   for (int step = 0; step < 256; step++) StepFade();
-  EXPECT_EQ(FadeStepsLeft, 0);
+  EXPECT_EQ(PaletteFade.stepsLeft, 0);
   for (int n = 0; n < PaletteComponents; n++)
     ASSERT_EQ(CurrentPalette->components[n], GreyPalette->components[n]) << "component " << n;
   StepFade();
@@ -80,7 +80,7 @@ TEST(Fade, AgreeingComponentsStayAndARestartBeginsFromTheNewSource) {
     ASSERT_EQ(CurrentPalette->components[200 * 3 + 2], FirePalette->components[200 * 3 + 2]);
   }
   StartFade(BluePalette, BlackPalette);
-  EXPECT_EQ(FadeStepsLeft, 256);
+  EXPECT_EQ(PaletteFade.stepsLeft, 256);
   for (int n = 0; n < PaletteComponents; n++)
     ASSERT_EQ(CurrentPalette->components[n], BluePalette->components[n]);
 }

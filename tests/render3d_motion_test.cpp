@@ -18,9 +18,9 @@ class Motion : public ::testing::Test {
     std::memset(MorphDeltas, 0, ObjectVertices * sizeof(Vertex));
   }
   static void SetPeriods(int16_t p1, int16_t p2, int16_t p3) {
-    RotationPeriods[0] = p1;
-    RotationPeriods[1] = p2;
-    RotationPeriods[2] = p3;
+    Render3d.rotationPeriods[0] = p1;
+    Render3d.rotationPeriods[1] = p2;
+    Render3d.rotationPeriods[2] = p3;
     BuildRotation();
     BuildNormalRotation();
   }
@@ -95,9 +95,9 @@ TEST_F(Motion, NormalsStayAttachedToTheTurningSurface) {
 TEST_F(Motion, MorphStopsOneStepShortOfItsTarget) {
   LoadObject(0);
   StartMorph(ObjectStore[0], ObjectStore[1]);
-  EXPECT_EQ(MorphStepsLeft, 255);
+  EXPECT_EQ(Render3d.morphStepsLeft, 255);
   for (int step = 0; step < 300; step++) MorphStep();
-  EXPECT_EQ(MorphStepsLeft, 0);
+  EXPECT_EQ(Render3d.morphStepsLeft, 0);
   for (int i = 0; i < ObjectVertices; i++) {
     const Vertex& v = WorkingObject[i];
     const Vertex& a = ObjectStore[0][i];
@@ -117,7 +117,7 @@ TEST_F(Motion, LoadDuringAMorphKeepsAddingTheIncrements) {
   LoadObject(0);
   for (int step = 0; step < 10; step++) MorphStep();
   LoadObject(2);
-  EXPECT_EQ(MorphStepsLeft, 245);
+  EXPECT_EQ(Render3d.morphStepsLeft, 245);
   MorphStep();
   for (int i = 0; i < ObjectVertices; i++) {
     EXPECT_EQ(WorkingObject[i].x, float(double(ObjectStore[2][i].x) + MorphDeltas[i].x)) << i;
@@ -126,7 +126,7 @@ TEST_F(Motion, LoadDuringAMorphKeepsAddingTheIncrements) {
   }
   // A new morph restarts the count whatever the old one was.
   StartMorph(WorkingObject, ObjectStore[4]);
-  EXPECT_EQ(MorphStepsLeft, 255);
+  EXPECT_EQ(Render3d.morphStepsLeft, 255);
 }
 
 TEST_F(Motion, MorphFromTheTurnedObjectEndsAtTheTargetTurnedAlong) {

@@ -109,9 +109,9 @@ TEST_F(Projection, ScreenAndLightMapCoordinates) {
       {0, 160, 100, 0, 0, 0, 89.5f, -89.5f, 0, 160, 100, 218, 38},
   };
   for (const auto& c : cases) {
-    ProjectionParams.distance = c.distance;
-    ProjectionParams.centreX = c.centreX;
-    ProjectionParams.centreY = c.centreY;
+    Render3d.projection.distance = c.distance;
+    Render3d.projection.centreX = c.centreX;
+    Render3d.projection.centreY = c.centreY;
     Vertex& v = WorkingObject[7];
     v.x = c.x, v.y = c.y, v.z = c.z, v.nx = c.nx, v.ny = c.ny, v.nz = c.nz;
     ProjectVertices();
@@ -123,7 +123,7 @@ TEST_F(Projection, ScreenAndLightMapCoordinates) {
 }
 
 TEST_F(Projection, HiddenObjectTouchesNothing) {
-  ObjectVisible = 0;
+  Render3d.objectVisible = 0;
   std::memset(DepthBuffer, 0x11, ScreenBytes * sizeof(int16_t));
   std::memset(FrameBuffer, 0x22, ScreenBytes);
   uint8_t before[ObjectVertices * sizeof(Vertex)];

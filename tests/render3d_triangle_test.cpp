@@ -494,9 +494,9 @@ TEST_F(Triangle, ObjectsDrawTheSameOnEveryPath) {
   BuildSurfaceTables();
   BuildFaceList();
   BuildObjectStore();
-  RotationPeriods[0] = 500;
-  RotationPeriods[1] = 700;
-  RotationPeriods[2] = 300;
+  Render3d.rotationPeriods[0] = 500;
+  Render3d.rotationPeriods[1] = 700;
+  Render3d.rotationPeriods[2] = 300;
   BuildRotation();
   BuildNormalRotation();
   static int16_t expectedDepth[ScreenBytes];
@@ -506,8 +506,8 @@ TEST_F(Triangle, ObjectsDrawTheSameOnEveryPath) {
     for (int turn = 0; turn < 6; turn++) {
       for (int step = 0; step < 29; step++) RotateStep();
       for (int distance : {2000, 500, 0, -200, -500, -436}) {
-        ProjectionParams.distance = int16_t(distance);
-        ProjectionParams.centreX = int16_t(50 + 44 * turn);
+        Render3d.projection.distance = int16_t(distance);
+        Render3d.projection.centreX = int16_t(50 + 44 * turn);
         ForEachCpuPath([&](const char* path) {
           for (int k = 0; k < ScreenBytes; k++) FrameBuffer[k] = uint8_t(k * 7);
           DrawObject();

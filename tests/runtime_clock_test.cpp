@@ -27,9 +27,9 @@ TEST(Clock, CountsWholeStepsAndCarriesTheRemainder) {
     ResetRuntimeState();
     for (int i = 0; i < c.count; i++) {
       CountTimeSteps(c.readings[i].timer);
-      EXPECT_EQ(FrameSteps, c.readings[i].steps) << c.name << ", reading " << i;
-      EXPECT_EQ(StepCount, c.readings[i].stepCount) << c.name << ", reading " << i;
-      EXPECT_EQ(ClockMark, StepCount * TimeStepUnits) << c.name << ", reading " << i;
+      EXPECT_EQ(StepClock.frameSteps, c.readings[i].steps) << c.name << ", reading " << i;
+      EXPECT_EQ(StepClock.stepCount, c.readings[i].stepCount) << c.name << ", reading " << i;
+      EXPECT_EQ(StepClock.mark, StepClock.stepCount * TimeStepUnits) << c.name << ", reading " << i;
     }
   }
 }
@@ -37,9 +37,9 @@ TEST(Clock, CountsWholeStepsAndCarriesTheRemainder) {
 TEST(Clock, NegativeReadingLeavesMarkAndCountUnchanged) {
   ResetRuntimeState();
   CountTimeSteps(50000);
-  int32_t mark = ClockMark, count = StepCount;
+  int32_t mark = StepClock.mark, count = StepClock.stepCount;
   CountTimeSteps(-23868);
-  EXPECT_EQ(FrameSteps, 0u);
-  EXPECT_EQ(ClockMark, mark);
-  EXPECT_EQ(StepCount, count);
+  EXPECT_EQ(StepClock.frameSteps, 0u);
+  EXPECT_EQ(StepClock.mark, mark);
+  EXPECT_EQ(StepClock.stepCount, count);
 }

@@ -56,7 +56,7 @@ TEST(Buffers, TableOrderAndSizesThenThePalettes) {
   for (int i = 0; i < BufferCount; i++) EXPECT_EQ(Host.allocationSizes[i], expected[i].bytes);
   for (int i = BufferCount; i < 33; i++) EXPECT_EQ(Host.allocationSizes[i], 1536u);
   EXPECT_EQ(Host.allocatedBytes, 1177966u);
-  EXPECT_EQ(CurrentTexture, Texture);
+  EXPECT_EQ(Effects.currentTexture, Texture);
   for (int i = 0; i < 16384; i++) ASSERT_EQ(MusicWorkArea[i], 0) << "buffers start zero-filled";
 }
 
@@ -86,7 +86,7 @@ TEST(Shutdown, EscapeShowsTheFrameSkipsItsStepsAndSignsOffOnce) {
   ResetIntroState();
   SetVideoMode(VideoModeGraphics);
   MusicStart(0);
-  ScrollSpeedU = 3;
+  Effects.scrollSpeedU = 3;
   StartFade(FirePalette, BlackPalette);
   UploadPalette(CurrentPalette);
   std::memset(FrameBuffer, 7, ScreenBytes);
@@ -108,9 +108,9 @@ TEST(Shutdown, EscapeShowsTheFrameSkipsItsStepsAndSignsOffOnce) {
   EXPECT_EQ(Host.videoMode, VideoModeText);
   EXPECT_EQ(VgaMemory[0], 7);
   EXPECT_EQ(VgaMemory[ScreenBytes - 1], 7);
-  EXPECT_GT(FrameSteps, 100u);   // counted ...
-  EXPECT_EQ(ScrollU, 0);         // ... but not applied
-  EXPECT_EQ(FadeStepsLeft, 256);
+  EXPECT_GT(StepClock.frameSteps, 100u);   // counted ...
+  EXPECT_EQ(Effects.scrollU, 0);         // ... but not applied
+  EXPECT_EQ(PaletteFade.stepsLeft, 256);
 }
 
 TEST(Shutdown, EscapeReleasedOrOtherKeysAreIgnored) {

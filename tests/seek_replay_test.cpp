@@ -3,6 +3,7 @@
 // a scene's start, and however often it jumps.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "data/music_module.h"
@@ -13,35 +14,19 @@
 #include "test_support.h"
 
 namespace {
-// The show as start-up leaves it. The tables are built once per test program; the state the
-// show changes is put back from what the first start kept, as a seek does.
-void StartShowHeadless() {
-  static bool precalculated = false;
-  ResetIntroState();
-  if (!precalculated) {
-    Precalculate();
-    precalculated = true;
-  }
-  SetVideoMode(VideoModeGraphics);
-  MusicLoad(MusicWorkArea, 65536, MusicModule, MusicModuleBytes, 0x240);
-  MusicStart(0);
-  static bool kept = false;
-  if (!kept) SaveShowStart();
-  if (kept) RestoreShowStart();
-  kept = true;
-}
+void StartShowHeadless() { StartShowInProcess(0x240); }
 
 // The picture after each of the first `frames` frames, and the scene each one showed.
 struct UnbrokenRun {
   std::vector<uint64_t> hashes;  // hashes[k - 1]: after frame k
-  std::vector<int> scenes;       // TimelineScene + 1 while frame k was drawn
+  std::vector<int> scenes;       // Timeline.scene + 1 while frame k was drawn
 };
 
 UnbrokenRun PlayUnbroken(int frames) {
   StartShowHeadless();
   UnbrokenRun run;
   for (int k = 1; k <= frames; k++) {
-    run.scenes.push_back(TimelineScene + 1);
+    run.scenes.push_back(Timeline.scene + 1);
     EXPECT_TRUE(TimelineFrame());
     run.hashes.push_back(FrameHash());
   }
@@ -72,8 +57,43 @@ TEST(SeekReplay, ASceneSeekLandsOnTheScenesFirstFrame) {
     while (first < unbroken.scenes.size() && unbroken.scenes[first] != scene) first++;
     ASSERT_LT(first, unbroken.scenes.size());
     SeekShow(0, scene);
-    EXPECT_EQ(TimelineScene + 1, scene);
+    EXPECT_EQ(Timeline.scene + 1, scene);
     ASSERT_TRUE(TimelineFrame());
     EXPECT_EQ(FrameHash(), unbroken.hashes[first]) << "frame " << first + 1;
   }
+}
+
+// What the show changes while it plays is what its start keeps: every buffer that differs from
+// the start after the whole show is marked as changed (or is the player's, which the song puts
+// back itself), and a seek to the start brings every changed buffer and every record back.
+TEST(SeekReplay, TheShowsStartKeepsEverythingThePlayChanges) {
+  StartShowHeadless();
+  std::vector<std::vector<uint8_t>> start;
+  for (const BufferSlot& slot : BufferTable) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(*slot.target);
+    start.emplace_back(bytes, bytes + slot.bytes);
+  }
+  const EffectsState effects = Effects;
+  const Render3dState render3d = Render3d;
+  const PaletteFadeState fade = PaletteFade;
+  const TimelineState timeline = Timeline;
+  const StepClockState clock = StepClock;
+  while (TimelineFrame()) {
+  }
+  SeekShow(1, 0);
+  for (int i = 0; i < BufferCount; i++) {
+    const BufferSlot& slot = BufferTable[i];
+    SCOPED_TRACE(slot.name);
+    bool same = std::memcmp(*slot.target, start[size_t(i)].data(), slot.bytes) == 0;
+    if (slot.use == BufferUse::Read) {
+      EXPECT_TRUE(same) << "changed while playing, not marked so";
+    } else if (slot.use == BufferUse::Changed) {
+      EXPECT_TRUE(same) << "not put back by the seek";
+    }
+  }
+  EXPECT_EQ(std::memcmp(&Effects, &effects, sizeof effects), 0);
+  EXPECT_EQ(std::memcmp(&Render3d, &render3d, sizeof render3d), 0);
+  EXPECT_EQ(std::memcmp(&PaletteFade, &fade, sizeof fade), 0);
+  EXPECT_EQ(std::memcmp(&Timeline, &timeline, sizeof timeline), 0);
+  EXPECT_EQ(std::memcmp(&StepClock, &clock, sizeof clock), 0);
 }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "data/music_module.h"
 #include "effects/effects_state.h"
+#include "music/music.h"
 #include "palette/palette.h"
 #include "platform/cpu.h"
 #include "platform/platform_state.h"
@@ -35,6 +37,22 @@ inline void ResetIntroState() {
   ResetEffectsState();
   ResetRender3dState();
   ExitProgramHandler = ThrowProgramExited;
+}
+
+// The show as start-up leaves it before its first frame, headless: the tables built once per test
+// program, graphics mode, the built-in tune loaded (on a card at `port`; 0: none) and started.
+// The first call keeps the show's start as start-up does; later ones put the buffers and records
+// the show changes back from it, as a seek does.
+inline void StartShowInProcess(uint16_t port) {
+  static bool started = false;
+  ResetIntroState();
+  if (!started) Precalculate();
+  SetVideoMode(VideoModeGraphics);
+  MusicLoad(MusicWorkArea, 65536, MusicModule, MusicModuleBytes, port);
+  MusicStart(0);
+  if (!started) SaveShowStart();
+  else RestoreShowStart();
+  started = true;
 }
 
 // Runs a shell command and returns its standard output; the exit status goes to *status.

@@ -18,7 +18,6 @@ static_assert(sizeof(WarpPoint) == 4);
 
 extern uint8_t* FrameBuffer;     // 320x200 palette indices: the picture of the frame being drawn
 
-extern uint16_t RandomState;     // NextRandom's state, 0 at program start
 extern uint8_t* HeightMap;       // 256x256, GenerateHeightMap
 extern uint8_t* Texture;         // 256x256, the height map halved
 extern int8_t* BumpNoise;        // 65,536 values -8..7
@@ -30,19 +29,26 @@ extern uint8_t* LightMap;        // 256x256 (+2 unused bytes), read by DrawTrian
 extern uint16_t BumpOffsetPairs[65536];
 
 extern WarpPoint* WarpGrid;      // 321x201 points, filled by the warps and ExpandWarpGrid
-extern double WarpParam1;        // set by the timeline before a warp fill
-extern double WarpParam2;
-extern uint8_t ScrollU;          // texture offsets, advanced by FrameStep per time step
-extern uint8_t ScrollV;
-extern int8_t ScrollSpeedU;      // set by the timeline
-extern int8_t ScrollSpeedV;
-extern const uint8_t* CurrentTexture;  // the image the 2D effects sample; the Texture at start
-
 extern uint16_t* RingTable;      // 320x200 words: low byte u (angle), high byte v (radius)
 extern uint16_t* TunnelTable;
-extern const uint16_t* CurrentLookupTable;  // set by the timeline before the first lookup scene
-
 extern uint8_t* FireBuffer;      // 256x140, seeded at row 129
 
-// Back to the values at program start (the buffers stay allocated).
+// The effects' variables: the random generator (the precalculation and the fire draw from it),
+// the parameters the timeline sets and the scroll offsets FrameStep advances.
+struct EffectsState {
+  const uint8_t* currentTexture = nullptr;       // the image the 2D effects sample; the Texture at start
+  const uint16_t* currentLookupTable = nullptr;  // set by the timeline before the first lookup scene
+  double warpParam1 = 0.0;                       // set by the timeline before a warp fill
+  double warpParam2 = 0.0;
+  uint16_t randomState = 0;                      // NextRandom's state, 0 at program start
+  uint8_t scrollU = 0;                           // texture offsets, advanced by FrameStep per time step
+  uint8_t scrollV = 0;
+  int8_t scrollSpeedU = 0;                       // set by the timeline
+  int8_t scrollSpeedV = 0;
+  uint8_t reserved[2] = {};
+};
+static_assert(sizeof(EffectsState) == 2 * sizeof(void*) + 24);
+extern EffectsState Effects;
+
+// Effects back to its values at program start (the buffers stay allocated).
 void ResetEffectsState();

@@ -1,5 +1,5 @@
 // The per-pixel lookup effects: the RingTable and TunnelTable built once at start-up, and the
-// two renderers that sample CurrentTexture through CurrentLookupTable with the scroll offsets.
+// two renderers that sample Effects.currentTexture through Effects.currentLookupTable with the scroll offsets.
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -58,11 +58,11 @@ void BuildLookupTables() {
 constexpr int Lanes = 8;  // entries per step
 
 static void RenderLookupPortable() {
-  const uint16_t* table = CurrentLookupTable;
-  const uint8_t* texture = CurrentTexture;
+  const uint16_t* table = Effects.currentLookupTable;
+  const uint8_t* texture = Effects.currentTexture;
   uint8_t* frame = FrameBuffer;
   // Added byte by byte to the entries, the scroll offsets give row * 256 + column directly.
-  const ByteLanes offsets = std::bit_cast<ByteLanes>(WordLanes{} + uint16_t(ScrollU | ScrollV << 8));
+  const ByteLanes offsets = std::bit_cast<ByteLanes>(WordLanes{} + uint16_t(Effects.scrollU | Effects.scrollV << 8));
   for (int k = 0; k < ScreenBytes; k += Lanes) {
     ByteLanes entries;
     std::memcpy(&entries, table + k, sizeof entries);
@@ -72,11 +72,11 @@ static void RenderLookupPortable() {
 }
 
 static void RenderLookupMirroredPortable() {
-  const uint16_t* table = CurrentLookupTable;
-  const uint8_t* texture = CurrentTexture;
+  const uint16_t* table = Effects.currentLookupTable;
+  const uint8_t* texture = Effects.currentTexture;
   uint8_t* frame = FrameBuffer;
-  // On purpose the other way round from RenderLookup: ScrollV turns, ScrollU flows.
-  const uint16_t scrollColumn = ScrollV, scrollRow = ScrollU;
+  // On purpose the other way round from RenderLookup: Effects.scrollV turns, Effects.scrollU flows.
+  const uint16_t scrollColumn = Effects.scrollV, scrollRow = Effects.scrollU;
   for (int k = 0; k < ScreenBytes; k += Lanes) {
     WordLanes entries;
     std::memcpy(&entries, table + k, sizeof entries);
@@ -95,11 +95,11 @@ static void RenderLookupMirroredPortable() {
 #if PLONK_AVX2_PATHS
 
 PLONK_TARGET_AVX2 static void RenderLookupAvx2() {
-  const uint16_t* table = CurrentLookupTable;
-  const uint8_t* texture = CurrentTexture;
+  const uint16_t* table = Effects.currentLookupTable;
+  const uint8_t* texture = Effects.currentTexture;
   uint8_t* frame = FrameBuffer;
   // Added byte by byte to the entries, the scroll offsets give row * 256 + column directly.
-  const __m256i offsets = _mm256_set1_epi16(int16_t(uint16_t(ScrollU | ScrollV << 8)));
+  const __m256i offsets = _mm256_set1_epi16(int16_t(uint16_t(Effects.scrollU | Effects.scrollV << 8)));
   alignas(32) uint16_t index[ScreenWidth];
   for (int row = 0; row < ScreenBytes; row += ScreenWidth) {
     for (int k = 0; k < ScreenWidth; k += 16) {
@@ -111,12 +111,12 @@ PLONK_TARGET_AVX2 static void RenderLookupAvx2() {
 }
 
 PLONK_TARGET_AVX2 static void RenderLookupMirroredAvx2() {
-  const uint16_t* table = CurrentLookupTable;
-  const uint8_t* texture = CurrentTexture;
+  const uint16_t* table = Effects.currentLookupTable;
+  const uint8_t* texture = Effects.currentTexture;
   uint8_t* frame = FrameBuffer;
-  // As the portable version: ScrollV turns, ScrollU flows, rows 128..255 fold onto 128..1 (the
+  // As the portable version: Effects.scrollV turns, Effects.scrollU flows, rows 128..255 fold onto 128..1 (the
   // row byte r becomes min(r, 256 - r), the high byte of 0 - (r << 8) being 256 - r).
-  const __m256i offsets = _mm256_set1_epi16(int16_t(uint16_t(ScrollV | ScrollU << 8)));
+  const __m256i offsets = _mm256_set1_epi16(int16_t(uint16_t(Effects.scrollV | Effects.scrollU << 8)));
   const __m256i rowByte = _mm256_set1_epi16(int16_t(0xFF00)), columnByte = _mm256_set1_epi16(0xFF);
   alignas(32) uint16_t index[ScreenWidth];
   for (int row = 0; row < ScreenBytes; row += ScreenWidth) {

@@ -4,7 +4,7 @@
 #include "effects/effects_state.h"
 
 uint16_t NextRandom() {
-  uint16_t rotated = uint16_t((RandomState >> 7) | (RandomState << 9));
-  RandomState = uint16_t((rotated ^ 0x7413) + 0x2847);
-  return RandomState;
+  uint16_t rotated = uint16_t((Effects.randomState >> 7) | (Effects.randomState << 9));
+  Effects.randomState = uint16_t((rotated ^ 0x7413) + 0x2847);
+  return Effects.randomState;
 }

@@ -75,7 +75,7 @@ static const auto PolarPoints = [] {
 }();
 
 void WarpPolar() {
-  const double p = WarpParam1;
+  const double p = Effects.warpParam1;
   double ripples[CoarseRows * HalfColumns];
   for (int k = 0; k < PolarPoints.distinctCount; k++) ripples[k] = std::sin(p * PolarPoints.distinctAngles[k]);
   for (int row = 0; row < CoarseRows; row++) {
@@ -92,7 +92,7 @@ void WarpPolar() {
 }
 
 void WarpWaves() {
-  const double p = WarpParam1, q = WarpParam2;
+  const double p = Effects.warpParam1, q = Effects.warpParam2;
   // The sine depends on the column only and the cosine on the row only; each is evaluated
   // once per column or row and then summed in the formula's order.
   double across[CoarseColumns];
@@ -112,7 +112,7 @@ void WarpWaves() {
 }
 
 void WarpElliptic() {
-  const double p = WarpParam1;
+  const double p = Effects.warpParam1;
   for (int row = 0; row < CoarseRows; row++) {
     double y = OffsetY(row);
     for (int column = CentreColumn; column < CoarseColumns; column++) {
@@ -130,7 +130,7 @@ void WarpElliptic() {
 }
 
 void WarpDiagonal() {
-  const double p = WarpParam1;
+  const double p = Effects.warpParam1;
   double across[CoarseColumns];
   double down[CoarseRows];
   for (int column = 0; column < CoarseColumns; column++)
@@ -210,8 +210,8 @@ static LongLanes TextureIndices(WordLanes points, uint32_t offsets) {
 // finished, so the grid and the frame come out exactly as from the two passes in turn.
 static void RenderWarpPortable() {
   ExpandColumns();
-  const uint8_t* texture = CurrentTexture;
-  const uint32_t offsets = uint32_t(ScrollU) << 8 | uint32_t(ScrollV) << 24;
+  const uint8_t* texture = Effects.currentTexture;
+  const uint32_t offsets = uint32_t(Effects.scrollU) << 8 | uint32_t(Effects.scrollV) << 24;
   for (int row = 0; row < ScreenHeight; row++) {
     WarpPoint* points = WarpGrid + row * WarpGridColumns;
     uint8_t* pixels = FrameBuffer + row * ScreenWidth;
@@ -235,12 +235,12 @@ constexpr int CoarseBlocks = CoarseColumns - 1;  // 40 blocks of 8 points per ro
 // 41 columns at once; a block of 8 points (one vector) then follows from two of them as in step 2,
 // and is stored to the grid and sampled. The grid and the frame are those of the portable pass.
 PLONK_TARGET_AVX2 static void RenderWarpAvx2() {
-  const uint8_t* texture = CurrentTexture;
+  const uint8_t* texture = Effects.currentTexture;
   // A point's integer bytes, those of v (byte 3) and u (byte 1), picked into a 32-bit lane as
   // column (byte 0) and row (byte 1); the scroll offsets are then added byte by byte.
   const __m256i pickIntegers = _mm256_setr_epi8(3, 1, -1, -1, 7, 5, -1, -1, 11, 9, -1, -1, 15, 13, -1, -1,
                                                 3, 1, -1, -1, 7, 5, -1, -1, 11, 9, -1, -1, 15, 13, -1, -1);
-  const __m256i offsets = _mm256_set1_epi32(int(uint32_t(ScrollV) | uint32_t(ScrollU) << 8));
+  const __m256i offsets = _mm256_set1_epi32(int(uint32_t(Effects.scrollV) | uint32_t(Effects.scrollU) << 8));
   const __m256i pointNumber = _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
   constexpr int Padded = 48;  // 41 coarse columns, in whole vectors
   alignas(32) uint32_t top[Padded] = {}, down[Padded] = {}, across[Padded] = {}, blockStep[Padded] = {};

@@ -5,10 +5,10 @@
 
 Palette* CurrentPalette = nullptr;
 int16_t* FadeDeltas = nullptr;
-uint16_t FadeStepsLeft = 0;
+PaletteFadeState PaletteFade;
 
 void StartFade(const Palette* source, const Palette* target) {
-  FadeStepsLeft = FadeSteps;
+  PaletteFade.stepsLeft = FadeSteps;
   for (int n = 0; n < PaletteComponents; n++) {
     // 16-bit difference, arithmetic shift: the floor of the difference over 256.
     int16_t difference = int16_t(uint16_t(target->components[n] - source->components[n]));
@@ -18,10 +18,10 @@ void StartFade(const Palette* source, const Palette* target) {
 }
 
 void StepFade() {
-  if (FadeStepsLeft == 0) return;
-  FadeStepsLeft--;
+  if (PaletteFade.stepsLeft == 0) return;
+  PaletteFade.stepsLeft--;
   for (int n = 0; n < PaletteComponents; n++)
     CurrentPalette->components[n] = uint16_t(CurrentPalette->components[n] + FadeDeltas[n]);
 }
 
-void ResetPaletteState() { FadeStepsLeft = 0; }
+void ResetPaletteState() { PaletteFade = PaletteFadeState{}; }

@@ -20,11 +20,17 @@ extern Palette* GreenPalette;
 extern Palette* GreyPalette;
 extern Palette* CurrentPalette;  // allocated at start-up; changed only by StartFade, StepFade
 extern int16_t* FadeDeltas;      // 768 per-step increments, written by StartFade
-extern uint16_t FadeStepsLeft;   // 0 at program start
+
+// The running fade, written by StartFade and StepFade.
+struct PaletteFadeState {
+  uint16_t stepsLeft = 0;  // steps still to apply; 0 at program start (no fade)
+};
+static_assert(sizeof(PaletteFadeState) == 2);
+extern PaletteFadeState PaletteFade;
 
 void BuildPalettes();
 void StartFade(const Palette* source, const Palette* target);
 void StepFade();
 void UploadPalette(const Palette* palette);
-// Back to the state at program start (the buffers stay allocated).
+// PaletteFade back to its state at program start (the buffers stay allocated).
 void ResetPaletteState();

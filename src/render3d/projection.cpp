@@ -41,7 +41,7 @@ void SortFaces() {
 }
 
 void ProjectVertices() {
-  const ProjectionWords& p = ProjectionParams;
+  const ProjectionWords& p = Render3d.projection;
   for (int i = 0; i < ObjectVertices; i++) {
     Vertex& vertex = WorkingObject[i];
     double scale = double(p.focal) / (double(vertex.z) + p.focal + p.distance);
@@ -77,7 +77,7 @@ static void DrawFaces() {
 }
 
 void DrawObject() {
-  if (ObjectVisible == 0) return;
+  if (Render3d.objectVisible == 0) return;
   SortFaces();
   ProjectVertices();
 #if PLONK_AVX2_PATHS

@@ -15,14 +15,6 @@ uint8_t DeferTexels = 0;
 alignas(32) uint16_t DeferredBump[DeferredPixels];
 alignas(32) uint16_t DeferredLight[DeferredPixels];
 double LatheAngleStep = 0.0;
-int16_t RotationPeriods[3] = {};
-uint16_t MorphStepsLeft = 0;
-uint8_t ObjectVisible = 1;
-ProjectionWords ProjectionParams = {1000, 0, 160, 100};
+Render3dState Render3d;
 
-void ResetRender3dState() {
-  RotationPeriods[0] = RotationPeriods[1] = RotationPeriods[2] = 0;
-  MorphStepsLeft = 0;
-  ObjectVisible = 1;
-  ProjectionParams = {1000, 0, 160, 100};
-}
+void ResetRender3dState() { Render3d = Render3dState{}; }

@@ -65,9 +65,17 @@ extern uint16_t DeferredBump[DeferredPixels];
 extern uint16_t DeferredLight[DeferredPixels];
 
 extern double LatheAngleStep;           // 2 pi / 4, set with the face list
-extern int16_t RotationPeriods[3];      // P1 about y, P2 about x, P3 about z
-extern uint16_t MorphStepsLeft;
-extern uint8_t ObjectVisible;
-extern ProjectionWords ProjectionParams;
 
+// The object's variables: set by the timeline, the morph counted down per time step.
+struct Render3dState {
+  int16_t rotationPeriods[3] = {};                // P1 about y, P2 about x, P3 about z
+  uint16_t morphStepsLeft = 0;                    // steps of the running morph still to apply
+  ProjectionWords projection = {1000, 0, 160, 100};
+  uint8_t objectVisible = 1;
+  uint8_t reserved = 0;
+};
+static_assert(sizeof(Render3dState) == 18);
+extern Render3dState Render3d;
+
+// Render3d back to its values at program start (the buffers stay allocated).
 void ResetRender3dState();

@@ -27,15 +27,15 @@ static void BuildMatrix(double a1, double a2, double a3, Matrix3* matrix) {
 }
 
 void BuildRotation() {
-  BuildMatrix(FullTurn / RotationPeriods[0], FullTurn / RotationPeriods[1],
-              FullTurn / RotationPeriods[2], PositionMatrix);
+  BuildMatrix(FullTurn / Render3d.rotationPeriods[0], FullTurn / Render3d.rotationPeriods[1],
+              FullTurn / Render3d.rotationPeriods[2], PositionMatrix);
 }
 
 void BuildNormalRotation() {
   // On purpose: the first and third angles reversed. In the normal frame (y and z negated)
   // this equals the position matrix with m01, m02, m10 and m20 negated.
-  BuildMatrix(FullTurn * (1.0 - 1.0 / RotationPeriods[0]), FullTurn / RotationPeriods[1],
-              FullTurn * (1.0 - 1.0 / RotationPeriods[2]), NormalMatrix);
+  BuildMatrix(FullTurn * (1.0 - 1.0 / Render3d.rotationPeriods[0]), FullTurn / Render3d.rotationPeriods[1],
+              FullTurn * (1.0 - 1.0 / Render3d.rotationPeriods[2]), NormalMatrix);
 }
 
 void LoadObject(int object) {
@@ -49,7 +49,7 @@ void StartMorph(const Vertex* source, const Vertex* target) {
     MorphDeltas[i].z = float((double(target[i].z) - source[i].z) / 256.0);
   }
   // On purpose: 255 steps of 1/256, so a finished morph stops 1/256 short of its target.
-  MorphStepsLeft = 255;
+  Render3d.morphStepsLeft = 255;
 }
 
 // A matrix's floats widened to double once (exactly) for a step's many products: the stores to
@@ -91,8 +91,8 @@ void RotateStep() {
 }
 
 void MorphStep() {
-  if (MorphStepsLeft == 0) return;
-  MorphStepsLeft--;
+  if (Render3d.morphStepsLeft == 0) return;
+  Render3d.morphStepsLeft--;
   // Only the positions move: normals and texture bytes stay those of the last loaded object.
   for (int i = 0; i < ObjectVertices; i++) {
     Vertex& vertex = WorkingObject[i];

@@ -1,4 +1,5 @@
-// The 28 buffers of the intro, obtained once at start-up in this order and never freed.
+// The 28 buffers of the intro, obtained once at start-up in this order and never freed, each
+// marked with what the show does with it once it plays (the seek's snapshot keeps the changed ones).
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -32,40 +33,42 @@ static void** Slot(T*& pointer) {
   return reinterpret_cast<void**>(&pointer);
 }
 
+constexpr BufferUse Read = BufferUse::Read, Changed = BufferUse::Changed, Music = BufferUse::Music;
+
 const BufferSlot BufferTable[BufferCount] = {
-    {"MusicWorkArea", 16384, Slot(MusicWorkArea)},
-    {"RingTable", LookupBufferBytes, Slot(RingTable)},
-    {"TunnelTable", LookupBufferBytes, Slot(TunnelTable)},
-    {"BumpNoise", MapBytes, Slot(BumpNoise)},
-    {"LightMap", LightMapBufferBytes, Slot(LightMap)},
-    {"DepthBuffer", 128000, Slot(DepthBuffer)},
-    {"Texture", MapBytes, Slot(Texture)},
-    {"WarpGrid", 258084, Slot(WarpGrid)},
-    {"DrawOrder", 256, Slot(DrawOrder)},
-    {"SortScratch", 256, Slot(SortScratch)},
-    {"SortCounters", 512, Slot(SortCounters)},
-    {"PositionMatrix", 36, Slot(PositionMatrix)},
-    {"NormalMatrix", 36, Slot(NormalMatrix)},
-    {"CurrentPalette", PaletteBytes, Slot(CurrentPalette)},
-    {"FadeDeltas", PaletteBytes, Slot(FadeDeltas)},
-    {"HeightMap", MapBytes, Slot(HeightMap)},
-    {"FrameBuffer", 64000, Slot(FrameBuffer)},
-    {"BumpOffsetU", MapBytes, Slot(BumpOffsetU)},
-    {"BumpOffsetV", MapBytes, Slot(BumpOffsetV)},
-    {"FaceList", FaceListBytes, Slot(FaceList)},
-    {"WorkingObject", ObjectBytes, Slot(WorkingObject)},
-    {"MorphDeltas", ObjectBytes, Slot(MorphDeltas)},
-    {"Object0", ObjectBytes, Slot(ObjectStore[0])},
-    {"Object1", ObjectBytes, Slot(ObjectStore[1])},
-    {"Object2", ObjectBytes, Slot(ObjectStore[2])},
-    {"Object3", ObjectBytes, Slot(ObjectStore[3])},
-    {"Object4", ObjectBytes, Slot(ObjectStore[4])},
-    {"FireBuffer", FireBytes, Slot(FireBuffer)},
+    {"MusicWorkArea", 16384, Slot(MusicWorkArea), Music},
+    {"RingTable", LookupBufferBytes, Slot(RingTable), Read},
+    {"TunnelTable", LookupBufferBytes, Slot(TunnelTable), Read},
+    {"BumpNoise", MapBytes, Slot(BumpNoise), Read},
+    {"LightMap", LightMapBufferBytes, Slot(LightMap), Read},
+    {"DepthBuffer", 128000, Slot(DepthBuffer), Changed},
+    {"Texture", MapBytes, Slot(Texture), Read},
+    {"WarpGrid", 258084, Slot(WarpGrid), Changed},
+    {"DrawOrder", 256, Slot(DrawOrder), Changed},
+    {"SortScratch", 256, Slot(SortScratch), Changed},
+    {"SortCounters", 512, Slot(SortCounters), Changed},
+    {"PositionMatrix", 36, Slot(PositionMatrix), Changed},
+    {"NormalMatrix", 36, Slot(NormalMatrix), Changed},
+    {"CurrentPalette", PaletteBytes, Slot(CurrentPalette), Changed},
+    {"FadeDeltas", PaletteBytes, Slot(FadeDeltas), Changed},
+    {"HeightMap", MapBytes, Slot(HeightMap), Read},
+    {"FrameBuffer", 64000, Slot(FrameBuffer), Changed},
+    {"BumpOffsetU", MapBytes, Slot(BumpOffsetU), Read},
+    {"BumpOffsetV", MapBytes, Slot(BumpOffsetV), Read},
+    {"FaceList", FaceListBytes, Slot(FaceList), Read},
+    {"WorkingObject", ObjectBytes, Slot(WorkingObject), Changed},
+    {"MorphDeltas", ObjectBytes, Slot(MorphDeltas), Changed},
+    {"Object0", ObjectBytes, Slot(ObjectStore[0]), Changed},
+    {"Object1", ObjectBytes, Slot(ObjectStore[1]), Changed},
+    {"Object2", ObjectBytes, Slot(ObjectStore[2]), Changed},
+    {"Object3", ObjectBytes, Slot(ObjectStore[3]), Changed},
+    {"Object4", ObjectBytes, Slot(ObjectStore[4]), Changed},
+    {"FireBuffer", FireBytes, Slot(FireBuffer), Changed},
 };
 
 void AllocateBuffers() {
   for (const BufferSlot& slot : BufferTable) *slot.target = Allocate(slot.bytes);
-  CurrentTexture = Texture;
+  Effects.currentTexture = Texture;
 }
 
 namespace {

@@ -9,9 +9,7 @@
 #include "render3d/render3d.h"
 #include "runtime/runtime.h"
 
-int32_t ClockMark = 0;
-uint32_t FrameSteps = 0;
-int32_t StepCount = 0;
+StepClockState StepClock;
 
 namespace {
 constexpr int ClockUnitShift = 4;   // a clock unit is 16 timer ticks
@@ -23,11 +21,11 @@ void CountTimeSteps(int32_t timerTicks) {
   int32_t units = timerTicks >> ClockUnitShift;  // rounded down, also below 0
   // The part below a whole step stays pending for a later frame; a reading below the mark
   // (the timer is negative just after the music starts) counts nothing.
-  int32_t pending = int32_t(uint32_t(units) - uint32_t(ClockMark));
+  int32_t pending = int32_t(uint32_t(units) - uint32_t(StepClock.mark));
   if (pending < 0) pending = 0;
-  FrameSteps = uint32_t(pending >> TimeStepShift);
-  StepCount = int32_t(uint32_t(StepCount) + FrameSteps);
-  ClockMark = int32_t(uint32_t(ClockMark) + FrameSteps * uint32_t(TimeStepUnits));
+  StepClock.frameSteps = uint32_t(pending >> TimeStepShift);
+  StepClock.stepCount = int32_t(uint32_t(StepClock.stepCount) + StepClock.frameSteps);
+  StepClock.mark = int32_t(uint32_t(StepClock.mark) + StepClock.frameSteps * uint32_t(TimeStepUnits));
 }
 
 void FrameStep() {
@@ -39,10 +37,10 @@ void FrameStep() {
   if (!Seek.skipDrawing) std::memcpy(VgaMemory, FrameBuffer, ScreenBytes);
   if (ReadScanCode() == ScanCodeEscapePressed) Shutdown();
 
-  for (uint32_t step = 0; step < FrameSteps; step++) {
+  for (uint32_t step = 0; step < StepClock.frameSteps; step++) {
     RotateStep();
-    ScrollV = uint8_t(ScrollV + ScrollSpeedV);
-    ScrollU = uint8_t(ScrollU + ScrollSpeedU);
+    Effects.scrollV = uint8_t(Effects.scrollV + Effects.scrollSpeedV);
+    Effects.scrollU = uint8_t(Effects.scrollU + Effects.scrollSpeedU);
     MorphStep();
     StepFade();
   }
@@ -50,8 +48,6 @@ void FrameStep() {
 }
 
 void ResetRuntimeState() {
-  ClockMark = 0;
-  FrameSteps = 0;
-  StepCount = 0;
+  StepClock = StepClockState{};
   ResetTimelineState();
 }

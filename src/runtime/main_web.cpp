@@ -74,7 +74,7 @@ EMSCRIPTEN_KEEPALIVE void WebSeekSeconds(double seconds) {
 
 // Where the show is, for the page's bar, title and screenshots.
 EMSCRIPTEN_KEEPALIVE int32_t WebSceneCount() { return SceneCount; }
-EMSCRIPTEN_KEEPALIVE int32_t WebScene() { return TimelineScene + 1 < SceneCount ? TimelineScene + 1 : SceneCount; }
+EMSCRIPTEN_KEEPALIVE int32_t WebScene() { return Timeline.scene + 1 < SceneCount ? Timeline.scene + 1 : SceneCount; }
 EMSCRIPTEN_KEEPALIVE double WebSceneStartSeconds(int32_t scene) { return double(SceneStartTicks(scene)) / double(TimerHz); }
 EMSCRIPTEN_KEEPALIVE double WebShowSeconds() { return double(SceneStartTicks(SceneCount + 1)) / double(TimerHz); }
 EMSCRIPTEN_KEEPALIVE double WebClockSeconds() { return double(HostTimerTicks()) / double(TimerHz); }

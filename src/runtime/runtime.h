@@ -1,6 +1,6 @@
 // The intro's entry and end, the buffer table, the frame step with its clock, and the timeline.
-// The clock (ClockMark, FrameSteps, StepCount) is written only by FrameStep; the timeline and
-// one scene read FrameSteps and StepCount.
+// The step clock is written only by FrameStep; the timeline and one scene read it. The timeline's
+// place is written only by TimelineFrame.
 #pragma once
 #include <cstdint>
 
@@ -8,22 +8,38 @@
 
 constexpr int32_t TimeStepUnits = 1024;  // one time step: 1,024 units of 16 timer ticks
 
-extern int32_t ClockMark;    // timer reading (16-tick units) up to which steps are counted
-extern uint32_t FrameSteps;  // time steps counted by the latest FrameStep
-extern int32_t StepCount;    // time steps since the music started
+struct StepClockState {
+  int32_t mark = 0;         // timer reading (16-tick units) up to which steps are counted
+  uint32_t frameSteps = 0;  // time steps counted by the latest FrameStep
+  int32_t stepCount = 0;    // time steps since the music started
+};
+static_assert(sizeof(StepClockState) == 12);
+extern StepClockState StepClock;
 extern uint8_t* MusicWorkArea;
 extern const char SignOffText[];
 
-// The timeline's place in the scene table, written only by TimelineFrame.
-extern int TimelineScene;                // index of the running scene (scene n at n - 1)
-extern bool TimelineSetUpDone;           // the running scene's set-up has run
-extern const uint8_t* SavedTexture;      // CurrentTexture as the fire scene found it
+// The timeline's place in the scene table.
+struct TimelineState {
+  const uint8_t* savedTexture = nullptr;  // Effects.currentTexture as the fire scene found it
+  int32_t scene = 0;                      // index of the running scene (scene n at n - 1)
+  bool setUpDone = false;                 // the running scene's set-up has run
+  uint8_t reserved[3] = {};
+};
+extern TimelineState Timeline;
+
+// What the show does with a buffer once it plays.
+enum class BufferUse : uint8_t {
+  Read,     // filled at start-up, only read while the show plays
+  Changed,  // changed while the show plays: the show's start keeps a copy for seeking
+  Music,    // the player's work area: changed while playing, put back by MusicRestart
+};
 
 // One buffer of the start-up table.
 struct BufferSlot {
   const char* name;
   uint32_t bytes;
   void** target;
+  BufferUse use;
 };
 constexpr int BufferCount = 28;
 extern const BufferSlot BufferTable[BufferCount];
@@ -67,9 +83,10 @@ void ResetTimelineState();
 // Back to the values at program start (the buffers stay allocated).
 void ResetRuntimeState();
 // Seeking (seek.cpp, show_start.cpp). SaveShowStart keeps the state start-up leaves (called once
-// the music has started); RestoreShowStart puts it back (false when nothing was kept).
+// the music has started; a start it cannot keep ends the program); RestoreShowStart puts it back,
+// the song at its start too. Seeks replay the show from there.
 void SaveShowStart();
-bool RestoreShowStart();
+void RestoreShowStart();
 // Puts the show where an unbroken run on the replay clock stands before frame `frame` is drawn,
 // or (scene 1..47) before the first frame of that scene; the next frame then goes on from there.
 void SeekShow(int64_t frame, int scene);
@@ -85,7 +102,7 @@ void FollowRequest(ShowRequest request);
 void NoteFrameStart();
 struct SeekState {
   bool skipDrawing = false;        // a replayed frame nobody sees: only what feeds the state runs
-  int sceneShown = -1;             // TimelineScene of the last frame (-1 after a seek)
+  int sceneShown = -1;             // Timeline.scene of the last frame (-1 after a seek)
   int64_t sceneStartedTicks = 0;   // the clock at that scene's first frame
   int stopScene = 0;               // --stop-at scene:N: the show ends before its first frame
   int64_t stopTicks = 0;           // --stop-at TIME: it ends with the first frame at or after it

@@ -11,21 +11,21 @@ enum class LookupName : uint8_t { Ring, Tunnel };
 enum class SetUpOp : uint8_t {
   End,             // no more actions
   Fade,            // StartFade(a -> b), then the palette uploaded at once
-  Periods,         // RotationPeriods = (a, b, c), then both matrices rebuilt
+  Periods,         // Render3d.rotationPeriods = (a, b, c), then both matrices rebuilt
   Load,            // LoadObject(a)
   MorphStored,     // StartMorph from stored object a to stored object b
   MorphWorking,    // StartMorph from the WorkingObject as it stands to stored object b
-  Show,            // ObjectVisible = 1
-  Hide,            // ObjectVisible = 0
-  Distance,        // ProjectionParams.distance = a
-  Centre,          // ProjectionParams centre = (a, b)
-  CentreX,         // ProjectionParams.centreX = a
-  Speeds,          // ScrollSpeedU = a, ScrollSpeedV = b
-  SpeedU,          // ScrollSpeedU = a
-  SpeedV,          // ScrollSpeedV = a
-  Table,           // CurrentLookupTable = lookup table a
-  FireTexture,     // CurrentTexture saved, then the FireBuffer
-  RestoreTexture,  // CurrentTexture = the value saved by FireTexture
+  Show,            // Render3d.objectVisible = 1
+  Hide,            // Render3d.objectVisible = 0
+  Distance,        // Render3d.projection.distance = a
+  Centre,          // Render3d.projection centre = (a, b)
+  CentreX,         // Render3d.projection.centreX = a
+  Speeds,          // Effects.scrollSpeedU = a, Effects.scrollSpeedV = b
+  SpeedU,          // Effects.scrollSpeedU = a
+  SpeedV,          // Effects.scrollSpeedV = a
+  Table,           // Effects.currentLookupTable = lookup table a
+  FireTexture,     // Effects.currentTexture saved, then the FireBuffer
+  RestoreTexture,  // Effects.currentTexture = the value saved by FireTexture
   UploadBlue,      // BluePalette straight to the colour table; CurrentPalette unchanged
 };
 
@@ -40,10 +40,10 @@ static_assert(sizeof(SetUpAction) == 8);
 enum class FrameOp : uint8_t {
   End,             // no more work
   Clear,           // FrameBuffer = 0
-  WaveA,           // WarpParam1 = sin(StepCount / 256)
-  WaveB,           // WarpParam1 = sin(StepCount / 128)
-  WaveC,           // WarpParam2 = sin(StepCount / 160)
-  ScrollPulse,     // ScrollU = 64 sin(StepCount / 16), rounded, low byte
+  WaveA,           // Effects.warpParam1 = sin(StepClock.stepCount / 256)
+  WaveB,           // Effects.warpParam1 = sin(StepClock.stepCount / 128)
+  WaveC,           // Effects.warpParam2 = sin(StepClock.stepCount / 160)
+  ScrollPulse,     // Effects.scrollU = 64 sin(StepClock.stepCount / 16), rounded, low byte
   DoubleMorph,     // MorphStep once more for every time step of the previous frame
   WarpPolar,       // a warp fill, then RenderWarp
   WarpWaves,
@@ -66,7 +66,7 @@ static_assert(sizeof(FrameAction) == 6);
 // Done after every frame, from the position just read.
 enum class AfterFrame : uint8_t {
   Nothing,
-  DistancePulse,  // ProjectionParams.distance = 7500 - 256 (row mod 32)
+  DistancePulse,  // Render3d.projection.distance = 7500 - 256 (row mod 32)
 };
 
 constexpr int MaxSetUpActions = 6;

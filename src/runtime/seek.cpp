@@ -12,17 +12,16 @@
 SeekState Seek;
 
 void SeekShow(int64_t frame, int scene) {
-  if (!RestoreShowStart()) return;
-  MusicRestart();
-  HostBeginReplay();
+  HostBeginReplay();  // the live sound stops first: nothing plays the song while it goes back
+  RestoreShowStart();
   int64_t k = 1;
-  while (TimelineScene < SceneCount) {
-    bool there = scene > 0 ? TimelineScene >= scene - 1 && !TimelineSetUpDone : k >= frame;
+  while (Timeline.scene < SceneCount) {
+    bool there = scene > 0 ? Timeline.scene >= scene - 1 && !Timeline.setUpDone : k >= frame;
     if (there) break;
     MusicReplayUntil(HostRetraceTime(k));
     // Only the frame the next one presents is drawn: the one before the frame asked for, or the
     // last of the scene before the one asked for (its cue passed at this frame's time).
-    bool last = scene > 0 ? TimelineScene == scene - 2 && TimelineSceneOver(MusicPositionAt(HostRetraceTime(k)))
+    bool last = scene > 0 ? Timeline.scene == scene - 2 && TimelineSceneOver(MusicPositionAt(HostRetraceTime(k)))
                           : k == frame - 1;
     Seek.skipDrawing = !last;
     bool more = TimelineFrame();
@@ -43,7 +42,7 @@ int64_t Now() { return HostTimerTicks(); }
 }  // namespace
 
 void FollowRequest(ShowRequest request) {
-  int current = TimelineScene + 1;  // 1..47
+  int current = Timeline.scene + 1;  // 1..47
   switch (request) {
     case ShowRequest::Nothing: return;
     case ShowRequest::NextScene:
@@ -63,9 +62,9 @@ void FollowRequest(ShowRequest request) {
 }
 
 void NoteFrameStart() {
-  if (Seek.sceneShown != TimelineScene) {
-    Seek.sceneShown = TimelineScene;
+  if (Seek.sceneShown != Timeline.scene) {
+    Seek.sceneShown = Timeline.scene;
     Seek.sceneStartedTicks = Now();
   }
-  HostNoteScene(TimelineScene + 1, SceneCount);
+  HostNoteScene(Timeline.scene + 1, SceneCount);
 }

@@ -16,9 +16,7 @@
 #include "runtime/runtime.h"
 #include "runtime/scene_table.h"
 
-int TimelineScene = 0;
-bool TimelineSetUpDone = false;
-const uint8_t* SavedTexture = nullptr;
+TimelineState Timeline;
 
 static const Palette* PaletteOf(int16_t name) {
   switch (PaletteName(name)) {
@@ -39,44 +37,44 @@ static void RunSetUpAction(const SetUpAction& action) {
       UploadPalette(CurrentPalette);  // the fade's source is on screen at once
       break;
     case SetUpOp::Periods:
-      RotationPeriods[0] = action.a;
-      RotationPeriods[1] = action.b;
-      RotationPeriods[2] = action.c;
+      Render3d.rotationPeriods[0] = action.a;
+      Render3d.rotationPeriods[1] = action.b;
+      Render3d.rotationPeriods[2] = action.c;
       BuildRotation();
       BuildNormalRotation();
       break;
     case SetUpOp::Load: LoadObject(action.a); break;
     case SetUpOp::MorphStored: StartMorph(ObjectStore[action.a], ObjectStore[action.b]); break;
     case SetUpOp::MorphWorking: StartMorph(WorkingObject, ObjectStore[action.b]); break;
-    case SetUpOp::Show: ObjectVisible = 1; break;
-    case SetUpOp::Hide: ObjectVisible = 0; break;
-    case SetUpOp::Distance: ProjectionParams.distance = action.a; break;
+    case SetUpOp::Show: Render3d.objectVisible = 1; break;
+    case SetUpOp::Hide: Render3d.objectVisible = 0; break;
+    case SetUpOp::Distance: Render3d.projection.distance = action.a; break;
     case SetUpOp::Centre:
-      ProjectionParams.centreX = action.a;
-      ProjectionParams.centreY = action.b;
+      Render3d.projection.centreX = action.a;
+      Render3d.projection.centreY = action.b;
       break;
-    case SetUpOp::CentreX: ProjectionParams.centreX = action.a; break;
+    case SetUpOp::CentreX: Render3d.projection.centreX = action.a; break;
     case SetUpOp::Speeds:
-      ScrollSpeedU = int8_t(action.a);
-      ScrollSpeedV = int8_t(action.b);
+      Effects.scrollSpeedU = int8_t(action.a);
+      Effects.scrollSpeedV = int8_t(action.b);
       break;
-    case SetUpOp::SpeedU: ScrollSpeedU = int8_t(action.a); break;
-    case SetUpOp::SpeedV: ScrollSpeedV = int8_t(action.a); break;
+    case SetUpOp::SpeedU: Effects.scrollSpeedU = int8_t(action.a); break;
+    case SetUpOp::SpeedV: Effects.scrollSpeedV = int8_t(action.a); break;
     case SetUpOp::Table:
-      CurrentLookupTable = LookupName(action.a) == LookupName::Ring ? RingTable : TunnelTable;
+      Effects.currentLookupTable = LookupName(action.a) == LookupName::Ring ? RingTable : TunnelTable;
       break;
     case SetUpOp::FireTexture:
-      SavedTexture = CurrentTexture;
-      CurrentTexture = FireBuffer;
+      Timeline.savedTexture = Effects.currentTexture;
+      Effects.currentTexture = FireBuffer;
       break;
-    case SetUpOp::RestoreTexture: CurrentTexture = SavedTexture; break;
+    case SetUpOp::RestoreTexture: Effects.currentTexture = Timeline.savedTexture; break;
     // On purpose: straight to the colour table; FrameStep's upload of CurrentPalette replaces
     // it with the first frame, so the blue shows only until then.
     case SetUpOp::UploadBlue: UploadPalette(BluePalette); break;
   }
 }
 
-static double Steps() { return double(StepCount); }
+static double Steps() { return double(StepClock.stepCount); }
 
 // The actions that only draw the picture (the fire's seeding and spreading, the waves and the
 // morphs feed the show's state and always run).
@@ -99,13 +97,13 @@ static void RunFrameAction(const FrameAction& action) {
   switch (action.op) {
     case FrameOp::End: break;
     case FrameOp::Clear: std::memset(FrameBuffer, 0, ScreenBytes); break;
-    case FrameOp::WaveA: WarpParam1 = std::sin(Steps() / 256.0); break;
-    case FrameOp::WaveB: WarpParam1 = std::sin(Steps() / 128.0); break;
-    case FrameOp::WaveC: WarpParam2 = std::sin(Steps() / 160.0); break;
-    // Replaces ScrollU every frame, so FrameStep's advance of it has no lasting effect.
-    case FrameOp::ScrollPulse: ScrollU = uint8_t(RoundToInt16(64.0 * std::sin(Steps() / 16.0))); break;
+    case FrameOp::WaveA: Effects.warpParam1 = std::sin(Steps() / 256.0); break;
+    case FrameOp::WaveB: Effects.warpParam1 = std::sin(Steps() / 128.0); break;
+    case FrameOp::WaveC: Effects.warpParam2 = std::sin(Steps() / 160.0); break;
+    // Replaces Effects.scrollU every frame, so FrameStep's advance of it has no lasting effect.
+    case FrameOp::ScrollPulse: Effects.scrollU = uint8_t(RoundToInt16(64.0 * std::sin(Steps() / 16.0))); break;
     case FrameOp::DoubleMorph:
-      for (uint32_t step = 0; step < FrameSteps; step++) MorphStep();
+      for (uint32_t step = 0; step < StepClock.frameSteps; step++) MorphStep();
       break;
     case FrameOp::WarpPolar:
       WarpPolar();
@@ -134,17 +132,17 @@ static void RunFrameAction(const FrameAction& action) {
 static void RunAfterFrame(AfterFrame after, uint16_t position) {
   if (after != AfterFrame::DistancePulse) return;
   int row = position & 0xFF;
-  ProjectionParams.distance = int16_t(7500 - 256 * (row % 32));
+  Render3d.projection.distance = int16_t(7500 - 256 * (row % 32));
 }
 
-bool TimelineSceneOver(uint16_t position) { return CueReached(position, SceneTable[TimelineScene].endCue); }
+bool TimelineSceneOver(uint16_t position) { return CueReached(position, SceneTable[Timeline.scene].endCue); }
 
 bool TimelineFrame() {
-  if (TimelineScene >= SceneCount) return false;
-  const Scene& scene = SceneTable[TimelineScene];
-  if (!TimelineSetUpDone) {
+  if (Timeline.scene >= SceneCount) return false;
+  const Scene& scene = SceneTable[Timeline.scene];
+  if (!Timeline.setUpDone) {
     for (const SetUpAction& action : scene.setUp) RunSetUpAction(action);
-    TimelineSetUpDone = true;
+    Timeline.setUpDone = true;
   }
   for (const FrameAction& action : scene.frame) RunFrameAction(action);
   FrameStep();
@@ -153,25 +151,21 @@ bool TimelineFrame() {
   RunAfterFrame(scene.afterFrame, position);
   // A scene always shows at least one frame, even when its cue has passed before it began.
   if (TimelineSceneOver(position)) {
-    TimelineScene++;
-    TimelineSetUpDone = false;
+    Timeline.scene++;
+    Timeline.setUpDone = false;
   }
-  return TimelineScene < SceneCount;
+  return Timeline.scene < SceneCount;
 }
 
 void RunTimeline() {
   for (;;) {
     NoteFrameStart();
     if (!TimelineFrame()) break;
-    if (Seek.stopScene > 0 && TimelineScene >= Seek.stopScene - 1) break;
+    if (Seek.stopScene > 0 && Timeline.scene >= Seek.stopScene - 1) break;
     if (Seek.stopTicks > 0 && HostTimerTicks() >= Seek.stopTicks) break;
     FollowRequest(HostTakeRequest());
   }
   Shutdown();
 }
 
-void ResetTimelineState() {
-  TimelineScene = 0;
-  TimelineSetUpDone = false;
-  SavedTexture = nullptr;
-}
+void ResetTimelineState() { Timeline = TimelineState{}; }

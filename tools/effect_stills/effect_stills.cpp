@@ -50,15 +50,15 @@ void WriteMap(const char* name, const uint8_t* map, int width, int height, int s
 }
 
 void WarpStill(const char* name, void (*fill)(), double p, double q, const Palette* palette) {
-  WarpParam1 = p;
-  WarpParam2 = q;
+  Effects.warpParam1 = p;
+  Effects.warpParam2 = q;
   fill();
   RenderWarp();
   WriteFrame(name, palette);
 }
 
 void LookupStill(const char* name, const uint16_t* table, void (*render)(), const Palette* palette) {
-  CurrentLookupTable = table;
+  Effects.currentLookupTable = table;
   render();
   WriteFrame(name, palette);
 }
@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
   WriteMap("bump_noise", reinterpret_cast<const uint8_t*>(BumpNoise), TextureSize, TextureSize, 4, 8);
   WriteMap("fire_buffer", FireBuffer, FireColumns, FireRows, 0, 0);
 
-  // Parameters as the scenes have them a few seconds in: wave A at StepCount 300.
+  // Parameters as the scenes have them a few seconds in: wave A at StepClock.stepCount 300.
   const double waveA = std::sin(300.0 / 256.0), waveC = std::sin(300.0 / 160.0);
-  CurrentTexture = Texture;
-  ScrollU = 0;
-  ScrollV = 0;
+  Effects.currentTexture = Texture;
+  Effects.scrollU = 0;
+  Effects.scrollV = 0;
   WarpStill("warp_polar_still", WarpPolar, 0.0, 0.0, BluePalette);
   WarpStill("warp_polar", WarpPolar, waveA, 0.0, BluePalette);
   WarpStill("warp_waves", WarpWaves, waveA, waveC, GreyPalette);
@@ -99,13 +99,13 @@ int main(int argc, char** argv) {
 
   LookupStill("lookup_tunnel", TunnelTable, RenderLookup, FirePalette);
   LookupStill("lookup_ring", RingTable, RenderLookup, BluePalette);
-  CurrentTexture = FireBuffer;
+  Effects.currentTexture = FireBuffer;
   LookupStill("fire_tunnel", TunnelTable, RenderLookupMirrored, FirePalette);
-  CurrentTexture = Texture;
+  Effects.currentTexture = Texture;
 
   // The lettering as the intro shows it, over its warp, then the whole printable set on black
   // with colour 1 turned white and the glyphs set apart so that each can be read.
-  WarpParam1 = waveA;
+  Effects.warpParam1 = waveA;
   WarpElliptic();
   RenderWarp();
   DrawText(IntroTexts[TextGrimwaterIsAfraid], 20, 30, FrameBuffer);

@@ -46,15 +46,15 @@ void Levels(const Palette* palette, uint8_t* levels) {
 
 // Object `object` loaded unturned, turned `steps` time steps, drawn over black.
 void DrawStill(int object, int steps, int16_t distance) {
-  RotationPeriods[0] = 500;
-  RotationPeriods[1] = 700;
-  RotationPeriods[2] = 300;
+  Render3d.rotationPeriods[0] = 500;
+  Render3d.rotationPeriods[1] = 700;
+  Render3d.rotationPeriods[2] = 300;
   BuildRotation();
   BuildNormalRotation();
   LoadObject(object);
   for (int step = 0; step < steps; step++) RotateStep();
-  ProjectionParams.distance = distance;
-  ObjectVisible = 1;
+  Render3d.projection.distance = distance;
+  Render3d.objectVisible = 1;
   std::memset(FrameBuffer, 0, ScreenBytes);
   DrawObject();
 }

@@ -94,11 +94,11 @@ int main(int argc, char** argv) {
   int64_t allFrames = 0;
   bool more = true;
   while (more) {
-    int scene = TimelineScene;
+    int scene = Timeline.scene;
     int64_t frames = 0;
     int64_t firstFrame = 0;
     double seconds = 0;
-    while (more && TimelineScene == scene) {
+    while (more && Timeline.scene == scene) {
       Clock::time_point start = Clock::now();
       more = TimelineFrame();
       seconds += std::chrono::duration<double>(Clock::now() - start).count();
