@@ -1,6 +1,6 @@
 // A seek within one run: back to the start and replayed, the show stands exactly where an
-// unbroken run stood, whether the jump goes forward, back into a morph or into the fire, or to
-// a scene's start, and however often it jumps.
+// unbroken run stood, display included, whether the jump goes forward, back into a morph or
+// into the fire, to a scene's start or to the show's, and however often it jumps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,13 +18,18 @@ void StartShowHeadless() { StartShowInProcess(0x240); }
 
 // The picture after each of the first `frames` frames, and the scene each one showed.
 struct UnbrokenRun {
+  uint64_t start;                // the display before frame 1
   std::vector<uint64_t> hashes;  // hashes[k - 1]: after frame k
   std::vector<int> scenes;       // Timeline.scene + 1 while frame k was drawn
+  // The display before frame k is drawn: what its retrace presents (with the palette its
+  // scene's set-up may upload first).
+  uint64_t Before(int64_t k) const { return k == 1 ? start : hashes[size_t(k - 2)]; }
 };
 
 UnbrokenRun PlayUnbroken(int frames) {
   StartShowHeadless();
   UnbrokenRun run;
+  run.start = FrameHash();
   for (int k = 1; k <= frames; k++) {
     run.scenes.push_back(Timeline.scene + 1);
     EXPECT_TRUE(TimelineFrame());
@@ -41,6 +46,7 @@ TEST(SeekReplay, JumpsForwardAndBackLandOnTheUnbrokenRunsFrames) {
   for (int64_t target : {5950, 4750, 1, 6290, 6289, 2, 5831}) {
     SCOPED_TRACE(target);
     SeekShow(target, 0);
+    EXPECT_EQ(FrameHash(), unbroken.Before(target)) << "the display before frame " << target;
     for (int64_t k = target; k < target + 5 && k <= frames; k++) {
       ASSERT_TRUE(TimelineFrame());
       EXPECT_EQ(FrameHash(), unbroken.hashes[size_t(k - 1)]) << "frame " << k;
@@ -58,6 +64,7 @@ TEST(SeekReplay, ASceneSeekLandsOnTheScenesFirstFrame) {
     ASSERT_LT(first, unbroken.scenes.size());
     SeekShow(0, scene);
     EXPECT_EQ(Timeline.scene + 1, scene);
+    EXPECT_EQ(FrameHash(), unbroken.Before(int64_t(first) + 1)) << "the display before frame " << first + 1;
     ASSERT_TRUE(TimelineFrame());
     EXPECT_EQ(FrameHash(), unbroken.hashes[first]) << "frame " << first + 1;
   }

@@ -368,6 +368,34 @@ class ShowInWindow : public testing::Test {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
 
+  // Waits until the window's title has `part` in it and says whether the show is paused.
+  std::string WaitForTitle(Window window, const std::string& part, bool paused) {
+    std::string title;
+    for (int i = 0; i < 100; i++, usleep(50000)) {
+      title = Screen->Title(window);
+      bool isPaused = title.find("(paused)") != std::string::npos;
+      if (title.find(part) != std::string::npos && isPaused == paused) return title;
+    }
+    ADD_FAILURE() << "title \"" << title << "\", not with \"" << part << "\"" << (paused ? " (paused)" : "");
+    return title;
+  }
+
+  // The screenshots in `folder`, by name, once there are `count` of them (or a few seconds on).
+  static std::vector<std::string> WaitForScreenshots(const std::string& folder, size_t count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; i++, usleep(50000)) {
+      std::string listing = folder + "/list";
+      std::string list = "ls '" + folder + "' | grep '^plonkworthy-s' > '" + listing + "'; true";
+      EXPECT_EQ(std::system(list.c_str()), 0);
+      names.clear();
+      std::stringstream lines(ReadFile(listing));
+      std::string line;
+      while (std::getline(lines, line)) names.push_back(line);
+      if (names.size() >= count) break;
+    }
+    return names;
+  }
+
   static VirtualDisplay* Screen;
 };
 VirtualDisplay* ShowInWindow::Screen = nullptr;
@@ -503,34 +531,11 @@ TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
   pid_t pid = StartShow({"--start-at", "scene:5", "--scale", "1"}, out, err, &window,
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder + "/sound.raw"}, folder);
   ASSERT_NE(pid, 0);
-  auto waitForTitle = [&](const std::string& part, bool paused) {
-    std::string title;
-    for (int i = 0; i < 100; i++, usleep(50000)) {
-      title = Screen->Title(window);
-      bool isPaused = title.find("(paused)") != std::string::npos;
-      if (title.find(part) != std::string::npos && isPaused == paused) return title;
-    }
-    ADD_FAILURE() << "title \"" << title << "\", not with \"" << part << "\"" << (paused ? " (paused)" : "");
-    return title;
-  };
+  auto waitForTitle = [&](const std::string& part, bool paused) { return WaitForTitle(window, part, paused); };
   auto keys = [&](const std::string& names) {
     Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 100 " + names);
   };
-  // The screenshots in the folder, by name.
-  auto screenshots = [&]() {
-    std::string listing = folder + "/list";
-    std::string list = "ls '" + folder + "' | grep '^plonkworthy-s' > '" + listing + "'";
-    EXPECT_EQ(std::system(list.c_str()), 0);
-    std::vector<std::string> names;
-    std::stringstream lines(ReadFile(listing));
-    std::string line;
-    while (std::getline(lines, line)) names.push_back(line);
-    return names;
-  };
-  auto waitForScreenshots = [&](size_t count) {
-    for (int i = 0; i < 100 && screenshots().size() < count; i++) usleep(50000);
-    return screenshots();
-  };
+  auto waitForScreenshots = [&](size_t count) { return WaitForScreenshots(folder, count); };
 
   waitForTitle("Plonkworthy \u2014 scene 5 of 47 \u2014 0:", false);  // just after the jump to scene 5
   keys("space");
@@ -576,6 +581,63 @@ TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
   EXPECT_EQ(ReadFile(out), SignOffText);
   std::string e = ReadFile(err);
   EXPECT_NE(e.find("plonkworthy: wrote " + shots[0] + "\n"), std::string::npos) << e;
+  command = "rm -rf '" + folder + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// Jumps while paused, the one to the start among them: each shows the unbroken run's frame, and
+// F12 saves it under that frame's number, byte for byte as --frames-out writes it.
+TEST_F(ShowInWindow, EveryJumpWhilePausedShowsTheUnbrokenRunsFrame) {
+  std::string folder = TempPath("jumps");
+  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string out = folder + "/out", err = folder + "/err";
+  Window window = 0;
+  pid_t pid = StartShow({"--start-at", "scene:12", "--scale", "1", "--mute"}, out, err, &window, {}, folder);
+  ASSERT_NE(pid, 0);
+  WaitForTitle(window, "scene 12 of 47", false);
+  Xdotool("windowfocus --sync " + std::to_string(window) + " key space");
+  WaitForTitle(window, "scene 12 of 47", true);
+  // Each jump lands on a frame not shot before; the title changes once it is on screen.
+  const char* jumps[] = {"Home", "Right", "Next", "Right", "Prior", "Home"};
+  std::string title = Screen->Title(window);
+  std::vector<std::string> shots;
+  for (const char* key : jumps) {
+    SCOPED_TRACE(key);
+    Xdotool("windowfocus --sync " + std::to_string(window) + " key " + key);
+    for (int i = 0; i < 100 && Screen->Title(window) == title; i++) usleep(50000);
+    title = WaitForTitle(window, std::string(key) == "Home" ? "scene 1 of 47 \u2014 0:00" : "scene", true);
+    // The second picture of frame 1 has the first one's name: that one goes first.
+    std::remove((folder + "/plonkworthy-s01-f00001.png").c_str());
+    size_t expected = WaitForScreenshots(folder, 0).size() + 1;
+    Xdotool("windowfocus --sync " + std::to_string(window) + " key F12");
+    shots = WaitForScreenshots(folder, expected);
+    ASSERT_EQ(shots.size(), expected);
+  }
+  Xdotool("windowfocus --sync " + std::to_string(window) + " key Escape");
+  int status = WaitFor(pid, 30);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
+  EXPECT_NE(std::find(shots.begin(), shots.end(), "plonkworthy-s01-f00001.png"), shots.end());
+  // Every picture against the unbroken run's frame of the same number.
+  std::string list;
+  int last = 0;
+  for (const std::string& shot : shots) {
+    int frame = std::stoi(shot.substr(17, 5));
+    list += (list.empty() ? "" : ",") + std::to_string(frame);
+    last = std::max(last, frame);
+  }
+  std::string frames = folder + "/headless";
+  std::string headless = std::string(PLONK_BINARY) + " --headless --frames-out '" + frames + "' --frames " + list +
+                         " --stop-after-frames " + std::to_string(last) + " >/dev/null";
+  ASSERT_EQ(std::system(headless.c_str()), 0);
+  for (const std::string& shot : shots) {
+    SCOPED_TRACE(shot);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06d.png", std::stoi(shot.substr(17, 5)));
+    std::string picture = ReadFile(folder + "/" + shot);
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(ReadFile(frames + name) == picture) << "not the unbroken run's frame";
+  }
   command = "rm -rf '" + folder + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
