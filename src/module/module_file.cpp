@@ -1,15 +1,19 @@
 // ReadWholeFile, LoadModuleFile and WriteFileAtomically for module files.
 #include "module/module_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
+#include <new>
 
 #include "module/xm_reader.h"
 #include "music/mxm_validate.h"
+#include "platform/out_of_memory.h"
 #include "platform/output_file.h"
 
 std::vector<uint8_t> ModuleFileImage;
@@ -30,15 +34,30 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& er
     error = std::string("cannot open ") + path + ": " + std::strerror(errno);
     return false;
   }
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (data.size() + got > LargestModuleFile) {
-      std::fclose(file);
-      error = std::string(path) + " is larger than 320 MiB";
-      return false;
+  // A regular file is read into one block of its size (a growing one would hold up to twice
+  // that while it is copied); a pipe grows as it comes.
+  uint64_t expected = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
+  if (expected > LargestModuleFile) {
+    std::fclose(file);
+    error = std::string(path) + " is larger than 320 MiB";
+    return false;
+  }
+  try {
+    data.reserve(size_t(expected));
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      if (data.size() + got > LargestModuleFile) {
+        std::fclose(file);
+        error = std::string(path) + " is larger than 320 MiB";
+        return false;
+      }
+      data.insert(data.end(), buffer, buffer + got);
     }
-    data.insert(data.end(), buffer, buffer + got);
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    std::vector<uint8_t>().swap(data);
+    ThrowOutOfMemory((std::string("reading ") + path).c_str(), size_t(expected));
   }
   int reason = errno;
   bool failed = std::ferror(file);
@@ -47,31 +66,112 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& er
   return !failed;
 }
 
-bool IsMxmData(const std::vector<uint8_t>& data) {
-  return data.size() >= 4 && std::memcmp(data.data(), "MXM", 4) == 0;
-}
+namespace {
 
-bool IsXmData(const std::vector<uint8_t>& data) {
+bool IsMxm(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "MXM", 4) == 0; }
+
+bool IsXm(const uint8_t* data, size_t size) {
   static const char Id[] = "extended module: ";
-  if (data.size() < 17) return false;
+  if (size < 17) return false;
   for (int i = 0; i < 17; i++)
     if ((data[i] | 0x20) != (Id[i] | 0x20)) return false;
   return true;
 }
 
-bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog& log,
-                    std::string& error) {
-  std::vector<uint8_t> data;
-  return ReadWholeFile(path, data, error) && LoadModuleData(path, std::move(data), image, log, error);
+// A module file's bytes: a regular file is mapped, so that its pages are read only as the reader
+// reaches them and given back once it is past them (a header that refuses the file reads little
+// more than itself); anything else is read whole.
+struct FileBytes {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  void* mapped = nullptr;
+  std::vector<uint8_t> read;
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() { Close(); }
+  void Close() {
+    if (mapped) munmap(mapped, size);
+    mapped = nullptr;
+    std::vector<uint8_t>().swap(read);
+    data = nullptr;
+    size = 0;
+  }
+};
+
+bool OpenFileBytes(const char* path, FileBytes& bytes, std::string& error) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (uint64_t(info.st_size) > LargestModuleFile) {
+      close(fd);
+      error = std::string(path) + " is larger than 320 MiB";
+      return false;
+    }
+    void* mapped = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      close(fd);
+      madvise(mapped, size_t(info.st_size), MADV_SEQUENTIAL);
+      bytes.mapped = mapped;
+      bytes.data = static_cast<const uint8_t*>(mapped);
+      bytes.size = size_t(info.st_size);
+      return true;
+    }
+  }
+  if (fd >= 0) close(fd);
+  if (!ReadWholeFile(path, bytes.read, error)) return false;
+  bytes.data = bytes.read.data();
+  bytes.size = bytes.read.size();
+  return true;
 }
 
-bool LoadModuleData(const char* path, std::vector<uint8_t> data, std::vector<uint8_t>& image,
-                    ConversionLog& log, std::string& error) {
-  bool xm = IsXmData(data);
-  if (IsMxmData(data)) {
-    image.swap(data);
+// The reader is past these bytes of a mapped file: their whole pages are given back.
+void ReleaseMappedBytes(const uint8_t* at, size_t size) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (uintptr_t(at) + page - 1) / page * page;
+  uintptr_t end = (uintptr_t(at) + size) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+}  // namespace
+
+bool IsMxmData(const std::vector<uint8_t>& data) { return IsMxm(data.data(), data.size()); }
+
+bool IsXmData(const std::vector<uint8_t>& data) { return IsXm(data.data(), data.size()); }
+
+namespace {
+
+// The image from a module's bytes, which go as soon as they are read (an XM module's before its
+// image is laid out).
+bool LoadModuleBytes(const char* path, FileBytes& data, std::vector<uint8_t>& image, ConversionLog& log,
+                     std::string& error) {
+  bool xm = IsXm(data.data, data.size);
+  if (IsMxm(data.data, data.size)) {
+    try {
+      if (data.mapped) {
+        image.assign(data.data, data.data + data.size);
+      } else {
+        image.swap(data.read);
+      }
+    } catch (const std::bad_alloc&) {
+      ThrowOutOfMemory((std::string("reading ") + path).c_str(), data.size);
+    }
+    data.Close();
   } else if (xm) {
-    if (!ImportXm(data.data(), data.size(), true, image, log, error, XmSampleMemoryBytes)) {
+    // The file's bytes go as they are read into the module's tables, and each sample's values
+    // as they are laid out in the image.
+    ModuleModel module;
+    bool read = false;
+    try {
+      read = ReadXm(data.data, data.size, module, log, error, data.mapped ? ReleaseMappedBytes : nullptr);
+      data.Close();
+      read = read && WriteMxmReleasing(module, image, error, XmSampleMemoryBytes);
+    } catch (const std::bad_alloc&) {
+      data.Close();
+      module = ModuleModel();
+      ThrowOutOfMemory((std::string("converting ") + path).c_str());
+    }
+    if (!read) {
       error = std::string(path) + ": cannot read this XM module: " + error;
       return false;
     }
@@ -88,6 +188,23 @@ bool LoadModuleData(const char* path, std::vector<uint8_t> data, std::vector<uin
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool LoadModuleFile(const char* path, std::vector<uint8_t>& image, ConversionLog& log,
+                    std::string& error) {
+  FileBytes data;
+  return OpenFileBytes(path, data, error) && LoadModuleBytes(path, data, image, log, error);
+}
+
+bool LoadModuleData(const char* path, std::vector<uint8_t> data, std::vector<uint8_t>& image,
+                    ConversionLog& log, std::string& error) {
+  FileBytes bytes;
+  bytes.read.swap(data);
+  bytes.data = bytes.read.data();
+  bytes.size = bytes.read.size();
+  return LoadModuleBytes(path, bytes, image, log, error);
 }
 
 uint64_t SampleBlockBytes(const std::vector<uint8_t>& image) {

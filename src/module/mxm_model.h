@@ -93,6 +93,10 @@ struct ConversionLog {
 // sample data the image may bring (more than an MXM file's for an XM module read to be played).
 bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
               uint32_t sampleMemory = MxmSampleMemoryBytes);
+// The same, emptying each sample's values once they are in the image, so that the samples are
+// held about once while the image is laid out (the module's samples are then gone).
+bool WriteMxmReleasing(ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+                       uint32_t sampleMemory = MxmSampleMemoryBytes);
 
 // Reads an image into the tables: exactly the images ValidateModule accepts with sampleMemory
 // XmSampleMemoryBytes (an MXM file's own 1 MiB rule is the caller's to check), which WriteMxm

@@ -67,8 +67,12 @@ static bool PackPattern(const ModuleModel& module, unsigned number, std::vector<
   return true;
 }
 
-bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
-              uint32_t sampleMemory) {
+namespace {
+
+// Lays the image out; `release`, when given, is the same module, whose samples' values are
+// emptied as they are written.
+bool LayOut(const ModuleModel& module, ModuleModel* release, std::vector<uint8_t>& image, std::string& error,
+            uint32_t sampleMemory) {
   if (module.orders.empty() || module.orders.size() > unsigned(MaxOrders))
     return Refuse(error, "order count %u is not 1..256", unsigned(module.orders.size()));
   if (module.channels == 0 || module.channels > unsigned(MaxChannels))
@@ -154,26 +158,35 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
   Write32(&image[SampleDataOffset], dataOffset);
   Write32(&image[SampleBytes8], bytes8);
   Write32(&image[SampleValues16], values16);
-  image.resize(dataOffset + bytes8 + 2 * values16, 0);
-  uint8_t* data = &image[dataOffset];
+  // The block is reserved and filled part by part (every 8-bit sample, then every 16-bit one),
+  // so that its pages are touched only as the values arrive.
+  image.reserve(size_t(dataOffset) + bytes8 + 2 * size_t(values16));
   bool delta = module.flags & FlagDeltaCoded;
-  uint8_t previous8 = 0;
-  uint16_t previous16 = 0;
-  uint32_t at8 = 0, at16 = bytes8;
-  for (const InstrumentModel& instrument : module.instruments)
-    for (const SampleModel& sample : instrument.samples)
-      for (int16_t value : sample.values) {
-        if (sample.sixteenBit) {
-          uint16_t v = uint16_t(value);
-          Write16(data + at16, delta ? uint16_t(v - previous16) : v);
-          previous16 = v;
-          at16 += 2;
-        } else {
-          uint8_t v = uint8_t(value);
-          data[at8++] = delta ? uint8_t(v - previous8) : v;
-          previous8 = v;
+  for (int part = 0; part < 2; part++) {
+    bool sixteen = part == 1;
+    uint16_t previous = 0;
+    for (size_t i = 0; i < module.instruments.size(); i++)
+      for (size_t s = 0; s < module.instruments[i].samples.size(); s++) {
+        const SampleModel& sample = module.instruments[i].samples[s];
+        if (sample.sixteenBit != sixteen) continue;
+        size_t at = image.size();
+        image.resize(at + sample.values.size() * (sixteen ? 2 : 1));
+        uint8_t* data = image.data() + at;
+        for (int16_t value : sample.values) {
+          if (sixteen) {
+            uint16_t v = uint16_t(value);
+            Write16(data, delta ? uint16_t(v - previous) : v);
+            previous = v;
+            data += 2;
+          } else {
+            uint8_t v = uint8_t(value);
+            *data++ = delta ? uint8_t(v - uint8_t(previous)) : v;
+            previous = v;
+          }
         }
+        if (release) std::vector<int16_t>().swap(release->instruments[i].samples[s].values);
       }
+  }
   // Whatever is written is valid: the tables may still break a rule the layout does not see.
   ModuleProblem problem;
   if (!ValidateModule(image.data(), uint32_t(image.size()), &problem, sampleMemory)) {
@@ -181,6 +194,18 @@ bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::strin
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteMxm(const ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+              uint32_t sampleMemory) {
+  return LayOut(module, nullptr, image, error, sampleMemory);
+}
+
+bool WriteMxmReleasing(ModuleModel& module, std::vector<uint8_t>& image, std::string& error,
+                       uint32_t sampleMemory) {
+  return LayOut(module, &module, image, error, sampleMemory);
 }
 
 }  // namespace mxm

@@ -40,10 +40,15 @@ bool LoadPrivatePlayer(const std::vector<uint8_t>& module, uint16_t port, Privat
     error = "no memory for a card of " + std::to_string(sampleBytes) + " bytes";
     return false;
   }
-  player.image = module;
+  // MusicLoad writes into an image only to undo its delta coding: one without it is played where
+  // it is, so that its samples are not held once more.
+  uint8_t* played = const_cast<uint8_t*>(module.data());
+  if (module[mxm::Flags] & mxm::FlagDeltaCoded) {
+    player.image = module;
+    played = player.image.data();
+  }
   player.workArea.reset(new uint64_t[MusicWorkAreaBytes / 8]);
-  MusicLoad(reinterpret_cast<uint8_t*>(player.workArea.get()), 65536, player.image.data(),
-            uint32_t(player.image.size()), port);
+  MusicLoad(reinterpret_cast<uint8_t*>(player.workArea.get()), 65536, played, uint32_t(module.size()), port);
   return true;
 }
 

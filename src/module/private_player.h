@@ -29,16 +29,18 @@ struct PlayerScope {
   std::unique_ptr<CardVoice[]> savedVoices;  // CardSlotCount slots
 };
 
-// A checked copy of a module loaded into a work area that lives as long as the record, in the
-// global player's place for as long as the record's scope lasts.
+// A checked module loaded into a work area that lives as long as the record, in the global
+// player's place for as long as the record's scope lasts. A module whose samples are
+// delta-coded is copied (MusicLoad decodes them in place); any other is played where it is and
+// must outlive the record.
 struct PrivatePlayer {
-  std::vector<uint8_t> image;            // the module, decoded in place by MusicLoad
+  std::vector<uint8_t> image;            // the copy of a delta-coded module, decoded by MusicLoad
   std::unique_ptr<uint64_t[]> workArea;  // the player's state
   PlayerScope scope;                     // last, so it ends first: the player is put back
                                          // before its work area goes
 };
 
-// Checks `module` and loads a copy of it with the card at `port` (0: no card), whose memory is
+// Checks `module` and loads it (or its copy) with the card at `port` (0: no card), whose memory is
 // made as large as the module's samples need (the image of an XM module may bring more than
 // 1 MiB). False, with the reason in `error`, for an image that is not a valid module.
 bool LoadPrivatePlayer(const std::vector<uint8_t>& module, uint16_t port, PrivatePlayer& player,

@@ -27,3 +27,8 @@ struct SongTiming {
 // was.
 bool MeasureSong(const std::vector<uint8_t>& image, size_t keepRows, SongTiming& timing,
                  std::string& error);
+// The same, handing each row start to `visit` as it comes instead of keeping them (rowStarts
+// stays empty); `visit` returns false when it wants no more.
+using RowStartVisitor = bool (*)(const RowStart& start, void* context);
+bool MeasureSong(const std::vector<uint8_t>& image, SongTiming& timing, std::string& error,
+                 RowStartVisitor visit, void* context);

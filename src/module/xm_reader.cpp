@@ -22,10 +22,47 @@ struct Cursor {
 // XM's instrument vibrato waveforms are sine, square, ramp down, ramp up.
 const uint8_t VibratoFromXm[4] = {VibratoSine, VibratoSquare, VibratoRampDown, VibratoRampUp};
 
-// Envelope fields of an instrument's extended header, at the given offsets.
-void ReadEnvelope(const Cursor& in, size_t points, uint32_t count, uint32_t sustain,
-                  uint32_t loopStart, uint32_t loopEnd, uint32_t type, uint16_t neutral,
-                  const std::string& where, Envelope& envelope, ConversionLog& log) {
+// An instrument's extended header, the bytes after its first 29, field by field.
+namespace extended {
+constexpr size_t KeyMap = 4;            // 96 notes' sample numbers
+constexpr size_t VolumePoints = 100;    // 12 points of (tick, value), 16 bits each
+constexpr size_t PanningPoints = 148;
+constexpr size_t VolumeCount = 196, PanningCount = 197;
+constexpr size_t VolumeSustain = 198, VolumeLoopStart = 199, VolumeLoopEnd = 200;
+constexpr size_t PanningSustain = 201, PanningLoopStart = 202, PanningLoopEnd = 203;
+constexpr size_t VolumeType = 204, PanningType = 205;  // bit 0 on, bit 1 sustain, bit 2 loop
+constexpr size_t VibratoType = 206, VibratoSweep = 207, VibratoDepth = 208, VibratoRate = 209;
+constexpr size_t FadeOut = 210;
+constexpr size_t Bytes = 214;
+}  // namespace extended
+
+// A sample header's fields (40 bytes).
+namespace sample_header {
+constexpr size_t Length = 0, LoopStart = 4, LoopLength = 8, Volume = 12, Finetune = 13, Type = 14,
+                 Panning = 15, RelativeNote = 16, Packing = 17;
+constexpr size_t Bytes = 40;
+}  // namespace sample_header
+
+// Where one envelope's fields are in the extended header, and its value when it is off.
+struct EnvelopeLayout {
+  size_t points, count, sustain, loopStart, loopEnd, type;
+  uint16_t neutral;
+  const char* name;
+};
+constexpr EnvelopeLayout VolumeEnvelopeLayout = {
+    extended::VolumePoints,  extended::VolumeCount,   extended::VolumeSustain, extended::VolumeLoopStart,
+    extended::VolumeLoopEnd, extended::VolumeType,    64,                      " volume envelope"};
+constexpr EnvelopeLayout PanningEnvelopeLayout = {
+    extended::PanningPoints,  extended::PanningCount,  extended::PanningSustain, extended::PanningLoopStart,
+    extended::PanningLoopEnd, extended::PanningType,   32,                       " panning envelope"};
+
+void ReadEnvelope(const Cursor& in, const EnvelopeLayout& layout, const std::string& instrument,
+                  Envelope& envelope, ConversionLog& log) {
+  const std::string where = instrument + layout.name;
+  const size_t points = layout.points;
+  uint32_t count = in.U8(layout.count), sustain = in.U8(layout.sustain), loopEnd = in.U8(layout.loopEnd);
+  uint32_t loopStart = in.U8(layout.loopStart), type = in.U8(layout.type);
+  const uint16_t neutral = layout.neutral;
   envelope = Envelope();
   envelope.value[0] = neutral;
   envelope.loopStart = uint8_t(loopStart);
@@ -90,6 +127,9 @@ struct XmFile {
   Cursor in;
   uint32_t version;
   ConversionLog& log;
+  uint64_t sampleMemory;   // the most sample data the module may bring, checked before decoding
+  ReleaseInput release;
+  uint64_t sampleBytes = 0;
   bool cut = false;
   void Cut(size_t at, const std::string& inside) {
     if (cut) return;
@@ -243,45 +283,45 @@ bool ReadInstrumentHeaders(XmFile& f, size_t& at, uint32_t i, InstrumentModel& i
     return true;
   }
   // Fields of the extended header that the header's size leaves out read as zero.
-  uint8_t extra[214] = {};
+  uint8_t extra[extended::Bytes] = {};
   size_t available = length - 29 < sizeof extra ? length - 29 : sizeof extra;
   std::memcpy(extra, in.data + at + 29, available);
   Cursor x{extra, sizeof extra};
-  std::memcpy(instrument.keyMap, extra + 4, 96);
-  ReadEnvelope(x, 100, x.U8(196), x.U8(198), x.U8(199), x.U8(200), x.U8(204), 64,
-               where + " volume envelope", instrument.volumeEnvelope, log);
-  ReadEnvelope(x, 148, x.U8(197), x.U8(201), x.U8(202), x.U8(203), x.U8(205), 32,
-               where + " panning envelope", instrument.panningEnvelope, log);
-  uint32_t vibrato = x.U8(206);
+  std::memcpy(instrument.keyMap, extra + extended::KeyMap, 96);
+  ReadEnvelope(x, VolumeEnvelopeLayout, where, instrument.volumeEnvelope, log);
+  ReadEnvelope(x, PanningEnvelopeLayout, where, instrument.panningEnvelope, log);
+  uint32_t vibrato = x.U8(extended::VibratoType);
   if (vibrato > 3) {
     log.losses.push_back(where + Format(": vibrato type %ld read as sine", vibrato));
     vibrato = 0;
   }
   instrument.vibratoWaveform = VibratoFromXm[vibrato];
-  instrument.vibratoSweep = uint8_t(x.U8(207));
-  instrument.vibratoDepth = uint8_t(x.U8(208));
-  instrument.vibratoRate = uint8_t(x.U8(209));
-  instrument.fadeOut = uint16_t(x.U16(210));
+  instrument.vibratoSweep = uint8_t(x.U8(extended::VibratoSweep));
+  instrument.vibratoDepth = uint8_t(x.U8(extended::VibratoDepth));
+  instrument.vibratoRate = uint8_t(x.U8(extended::VibratoRate));
+  instrument.fadeOut = uint16_t(x.U16(extended::FadeOut));
   at += length;
 
   headers.assign(samples, SampleHeader());
   instrument.samples.resize(samples);
   for (uint32_t s = 0; s < samples; s++) {
-    if (!in.Has(at, 40)) {
+    if (!in.Has(at, sample_header::Bytes)) {
       f.Cut(at, where + Format(" inside sample %ld's header", s));
       return true;
     }
     SampleHeader& h = headers[s];
     SampleModel& sample = instrument.samples[s];
-    h = {in.U32(at), in.U32(at + 4), in.U32(at + 8), in.U8(at + 14), in.U8(at + 17) == XmAdpcmMark};
-    uint32_t volume = in.U8(at + 12);
-    int finetune = int8_t(in.U8(at + 13)), relativeNote = int8_t(in.U8(at + 16));
+    namespace sh = sample_header;
+    h = {in.U32(at + sh::Length), in.U32(at + sh::LoopStart), in.U32(at + sh::LoopLength), in.U8(at + sh::Type),
+         in.U8(at + sh::Packing) == XmAdpcmMark};
+    uint32_t volume = in.U8(at + sh::Volume);
+    int finetune = int8_t(in.U8(at + sh::Finetune)), relativeNote = int8_t(in.U8(at + sh::RelativeNote));
     if (volume > 64) {
       log.losses.push_back(where + Format(" sample %ld: volume %ld taken as 64", s, volume));
       volume = 64;
     }
     sample.volume = uint8_t(volume);
-    sample.panning = uint8_t(in.U8(at + 15));
+    sample.panning = uint8_t(in.U8(at + sh::Panning));
     int pitch = relativeNote * 256 + finetune * 2;
     if (pitch < -32768) {
       log.losses.push_back(where + Format(" sample %ld: relative pitch below the lowest MXM holds", s));
@@ -293,14 +333,15 @@ bool ReadInstrumentHeaders(XmFile& f, size_t& at, uint32_t i, InstrumentModel& i
       error = where + Format(" sample %ld is 16-bit and marked ADPCM-packed, which only 8-bit samples can be", s);
       return false;
     }
-    at += 40;  // FastTracker II reads 40-byte sample headers whatever the size field says
+    at += sh::Bytes;  // FastTracker II reads 40-byte sample headers whatever the size field says
   }
   return true;
 }
 
-// The data of an instrument's samples, delta-coded or ADPCM-packed, with their loops.
-void ReadSampleData(XmFile& f, size_t& at, uint32_t i, InstrumentModel& instrument,
-                    const std::vector<SampleHeader>& headers) {
+// The data of an instrument's samples, delta-coded or ADPCM-packed, with their loops. Refused
+// from the headers' sizes, before any is decoded, once they bring more than a module may.
+bool ReadSampleData(XmFile& f, size_t& at, uint32_t i, InstrumentModel& instrument,
+                    const std::vector<SampleHeader>& headers, std::string& error) {
   const Cursor& in = f.in;
   ConversionLog& log = f.log;
   std::string where = Format("instrument %ld", i + 1);
@@ -320,14 +361,25 @@ void ReadSampleData(XmFile& f, size_t& at, uint32_t i, InstrumentModel& instrume
         whole = false;
         bytes = in.size - at;
       }
+      uint64_t values = bytes / step;
       if (h.adpcm) {
         uint64_t most = bytes < 16 ? 0 : uint64_t(bytes - 16) * 2;
-        sample.values.resize(size_t(most < h.length ? most : h.length));
+        values = most < h.length ? most : h.length;
+      }
+      f.sampleBytes += values * step;
+      if (f.sampleBytes > f.sampleMemory) {
+        error = Format("%ld bytes of sample data, more than the %ld MiB a module may bring",
+                       long(f.sampleBytes), long(f.sampleMemory >> 20));
+        return false;
+      }
+      if (h.adpcm) {
+        sample.values.resize(size_t(values));
         count = DecodeXmAdpcm(in.data + at, bytes, h.length, sample.values.data());
       } else {
         count = uint32_t(bytes / step);
         sample.values.resize(count);
         int32_t sum = 0;
+        constexpr uint32_t Stretch = 1u << 20;  // values decoded before their bytes are let go
         for (uint32_t v = 0; v < count; v++) {
           if (sample.sixteenBit) {
             sum = int16_t(sum + int32_t(in.U16(at + 2 * v)));
@@ -335,9 +387,11 @@ void ReadSampleData(XmFile& f, size_t& at, uint32_t i, InstrumentModel& instrume
             sum = int8_t(sum + int32_t(in.U8(at + v)));
           }
           sample.values[v] = int16_t(sum);
+          if (f.release && (v + 1) % Stretch == 0) f.release(in.data + at + size_t(v + 1 - Stretch) * step, size_t(Stretch) * step);
         }
       }
       sample.values.resize(count);
+      if (f.release) f.release(in.data + at, bytes);
       at += bytes;
     }
     uint32_t loopType = h.type & 3;
@@ -373,12 +427,13 @@ void ReadSampleData(XmFile& f, size_t& at, uint32_t i, InstrumentModel& instrume
       sample.loopStartValue = 0;
     }
   }
+  return true;
 }
 
 }  // namespace
 
 bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog& log,
-            std::string& error) {
+            std::string& error, ReleaseInput release) {
   Cursor in{data, size};
   module = ModuleModel();
   module.minimumPeriod = XmMinimumPeriod;
@@ -395,7 +450,7 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
   uint32_t version = in.U16(58);
   if (version < 0x0102 || version > 0x0104)
     return fail(Format("XM version 0x%04lx is not read (only 0x0102 to 0x0104)", version));
-  XmFile f{in, version, log};
+  XmFile f{in, version, log, XmSampleMemoryBytes, release};
   uint32_t headerSize = in.U32(60);
   uint32_t songLength = in.U16(64), restart = in.U16(66), channels = in.U16(68);
   uint32_t patternCount = in.U16(70), instrumentCount = in.U16(72), flags = in.U16(74);
@@ -451,12 +506,12 @@ bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog
   if (version == 0x0104 && !readPatterns()) return false;
   for (uint32_t i = 0; i < instrumentCount; i++) {
     if (!ReadInstrumentHeaders(f, at, i, module.instruments[i], headers[i], error)) return false;
-    if (version == 0x0104) ReadSampleData(f, at, i, module.instruments[i], headers[i]);
+    if (version == 0x0104 && !ReadSampleData(f, at, i, module.instruments[i], headers[i], error)) return false;
   }
   if (version < 0x0104) {
     if (!readPatterns()) return false;
     for (uint32_t i = 0; i < instrumentCount; i++)
-      ReadSampleData(f, at, i, module.instruments[i], headers[i]);
+      if (!ReadSampleData(f, at, i, module.instruments[i], headers[i], error)) return false;
   }
   // Orders past the stored patterns play an empty 64-row pattern in FastTracker II.
   uint32_t highest = 0;

@@ -15,8 +15,12 @@ namespace mxm {
 // then holds the nearest it can); a file that ends early is read up to its end, the rest empty
 // or silent, with log.damage saying where; a broken file, or one MXM cannot carry at all,
 // returns false.
+// `release`, when given, is told of each stretch of sample data once it is decoded (a mapped file
+// gives its pages back). Sample data past XmSampleMemoryBytes is refused from the headers' sizes,
+// before it is decoded.
+using ReleaseInput = void (*)(const uint8_t* at, size_t bytes);
 bool ReadXm(const uint8_t* data, size_t size, ModuleModel& module, ConversionLog& log,
-            std::string& error);
+            std::string& error, ReleaseInput release = nullptr);
 
 // .xm file to MXM image; with losses and !lossy, refuses naming the first of them. The image
 // brings at most sampleMemory bytes of sample data: an MXM file's 1 MiB unless it is only to be

@@ -22,3 +22,8 @@ void MusicRestart();
 void MusicReplayUntil(int64_t t);
 // The position (order << 8 | row) at timer time t, once the song has been replayed up to it.
 uint16_t MusicPositionAt(int64_t t);
+
+// Beside the player's operations: undoes the delta coding of a valid image's samples in place
+// and clears its flag, as MusicLoad does to an image that still has it, for a caller that plays
+// one image more than once and would not copy it for each.
+void MusicDecodeSamples(uint8_t* module);

@@ -10,10 +10,8 @@
 #include "music/player.h"
 #include "music/player_fallback.h"
 
-namespace {
-
 // One running sum over the whole 8-bit part, then one over the 16-bit part's values.
-void DecodeSamples(uint8_t* image) {
+void MusicDecodeSamples(uint8_t* image) {
   uint8_t* block = image + mxm::Read32(image + mxm::SampleDataOffset);
   uint32_t bytes8 = mxm::Read32(image + mxm::SampleBytes8);
   uint32_t values16 = mxm::Read32(image + mxm::SampleValues16);
@@ -31,8 +29,6 @@ void DecodeSamples(uint8_t* image) {
   image[mxm::Flags] = uint8_t(image[mxm::Flags] & ~mxm::FlagDeltaCoded);
 }
 
-}  // namespace
-
 int MusicLoad(uint8_t* workArea, uint32_t longestInterval, uint8_t* module, uint32_t moduleBytes,
               uint16_t port) {
   std::memset(workArea, 0, MusicWorkAreaBytes);
@@ -42,7 +38,7 @@ int MusicLoad(uint8_t* workArea, uint32_t longestInterval, uint8_t* module, uint
   // Without a card no sample is copied: an XM module's image may bring more than it holds.
   uint32_t sampleMemory = port ? CardMemoryBytes : mxm::XmSampleMemoryBytes;
   bool valid = module && ValidateModule(module, moduleBytes, nullptr, sampleMemory);
-  if (valid && (module[mxm::Flags] & mxm::FlagDeltaCoded)) DecodeSamples(module);
+  if (valid && (module[mxm::Flags] & mxm::FlagDeltaCoded)) MusicDecodeSamples(module);
   p.image = valid ? module : FallbackModule;
   p.imageBytes = valid ? moduleBytes : FallbackModuleBytes;
   std::memcpy(p.header, p.image, mxm::HeaderBytes);

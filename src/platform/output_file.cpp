@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ volatile sig_atomic_t TemporaryInUse[TemporarySlots];
 volatile sig_atomic_t ChildToKill = 0;
 unsigned TemporaryCounter = 0;
 char SignalMessage[256];
+bool StandardOutputClosed = false;
 
 void SetReason(OutputFile& file, const char* verb, int error) {
   std::snprintf(file.reason, sizeof file.reason, "%s %s%s%s: %s", verb, file.what, *file.what ? " " : "",
@@ -81,6 +83,21 @@ bool CreateTemporary(OutputFile& file, const char* path) {
     file.slot = RegisterTemporary(file.temporary);
     int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      if (file.replaces) {
+        // The new file is the old one's successor: its owner where we may set it (root), and
+        // its permission bits, so that a private file stays private.
+        bool owned = fchown(fd, file.owner, file.group) == 0;
+        if (!owned) owned = fchown(fd, uid_t(-1), file.group) == 0;  // at least the group, where allowed
+        (void)owned;
+        if (fchmod(fd, file.mode & 07777) != 0) {
+          SetReason(file, "cannot write", errno);
+          close(fd);
+          unlink(file.temporary);
+          ReleaseTemporary(file);
+          file.temporary[0] = 0;
+          return false;
+        }
+      }
       file.fd = fd;
       file.seekable = true;
       return true;
@@ -129,6 +146,12 @@ bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, 
                     *file.what ? " " : "");
       return false;
     }
+    if (StandardOutputClosed) {
+      // Descriptor 1 is /dev/null standing in for a closed stream: the bytes would be lost.
+      std::snprintf(file.reason, sizeof file.reason, "cannot write %s%s'-': standard output is closed",
+                    file.what, *file.what ? " " : "");
+      return false;
+    }
     std::snprintf(file.target, sizeof file.target, "standard output");
     file.fd = 1;
     file.straight = true;
@@ -151,6 +174,16 @@ bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, 
       file.seekable = lseek(file.fd, 0, SEEK_CUR) >= 0;
       return true;
     }
+    // A file the user could not open for writing is not replaced either (as the shell's > would
+    // refuse it).
+    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+      SetReason(file, "cannot write", errno);
+      return false;
+    }
+    file.replaces = true;
+    file.owner = info.st_uid;
+    file.group = info.st_gid;
+    file.mode = info.st_mode;
   } else if (errno != ENOENT) {
     SetReason(file, "cannot write", errno);
     return false;
@@ -222,6 +255,61 @@ void AbandonOutputFile(OutputFile& file) {
   if (file.temporary[0]) unlink(file.temporary);
   ReleaseTemporary(file);
   file.temporary[0] = 0;
+}
+
+void KeepStandardStreams() {
+  // Upwards, so that /dev/null opened for a closed one takes exactly its number.
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+    if (fd == 1) StandardOutputClosed = true;
+  }
+}
+
+namespace {
+
+// What a name would write: a regular file that is there by its device and inode, a name not
+// taken yet by its folder's resolved path and its last component. False for anything else.
+struct NameIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  char where[PATH_MAX + OutputPathBytes] = {};
+};
+
+bool Identify(const char* path, NameIdentity& id) {
+  if (!path || !*path || !std::strcmp(path, "-") || std::strlen(path) >= size_t(OutputPathBytes)) return false;
+  struct stat info;
+  if (stat(path, &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return false;
+    id.exists = true;
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  const char* slash = std::strrchr(path, '/');
+  char folder[OutputPathBytes];
+  if (!slash) std::snprintf(folder, sizeof folder, ".");
+  else if (slash == path) std::snprintf(folder, sizeof folder, "/");
+  else std::snprintf(folder, sizeof folder, "%.*s", int(slash - path), path);
+  char resolved[PATH_MAX];
+  if (!realpath(folder, resolved)) return false;
+  std::snprintf(id.where, sizeof id.where, "%s/%s", resolved, slash ? slash + 1 : path);
+  return true;
+}
+
+}  // namespace
+
+bool SameRegularFile(const char* a, const char* b) {
+  NameIdentity first, second;
+  if (!Identify(a, first) || !Identify(b, second) || first.exists != second.exists) return false;
+  if (first.exists) return first.device == second.device && first.inode == second.inode;
+  return !std::strcmp(first.where, second.where);
 }
 
 void SetOutputSignalMessage(const char* line) {

@@ -21,6 +21,10 @@ struct OutputFile {
   char target[OutputPathBytes] = {};
   char temporary[OutputPathBytes + 64] = {};  // empty when written straight
   char reason[OutputReasonBytes] = {};   // the first failure, one line naming the path
+  bool replaces = false;   // a regular file is at the target: the new one takes its owner and mode
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
 };
 
 enum class OutputStdout : uint8_t { Refused, Allowed };
@@ -56,6 +60,14 @@ void UnlistOutputTemporary(OutputFile& file);
 // In a child process of ours: the temporaries and the child listed are the parent's to remove,
 // not this process's.
 void ForgetOutputTemporaries();
+// First thing in a program: descriptors 0 to 2 that are closed are opened on /dev/null, so that
+// no file opened later takes their place. A "-" output whose standard output was closed is
+// then refused.
+void KeepStandardStreams();
+// Whether two names would write the same regular file: the same device and inode for files that
+// are there, the same resolved folder and last name for files not there yet. Devices, FIFOs
+// and "-" never collide (writing to them replaces nothing).
+bool SameRegularFile(const char* a, const char* b);
 // Creates `path` and its parents as needed; false if it cannot be created or written.
 bool PrepareOutputDirectory(const char* path);
 // Installs the SIGINT/SIGTERM/SIGHUP handlers that clean up and then end the process with the

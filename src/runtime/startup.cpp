@@ -52,7 +52,7 @@ void StartShow(const char* const* environment) {
   SaveShowStart();
 }
 
-static std::vector<uint8_t> SongImage();
+static const std::vector<uint8_t>& SongImage();
 
 // When the song reaches each scene's start, SceneStarts[2..SceneCount], and the last scene's
 // cue, where the show ends, SceneStarts[SceneCount + 1]: timer ticks since MusicStart, 0 where
@@ -65,23 +65,26 @@ static void MeasureSceneStarts() {
   SceneStartsMeasured = true;
   SongTiming timing;
   std::string error;
-  if (!MeasureSong(SongImage(), size_t(1) << 20, timing, error)) return;
+  // Each row start as it comes, until the last scene's cue: the song's rows are not kept.
   int scene = 2;  // the cue of scene n - 1 starts scene n
-  for (const RowStart& start : timing.rowStarts) {
+  auto visit = [](const RowStart& start, void* context) {
+    int& next = *static_cast<int*>(context);
     uint16_t position = uint16_t(start.order << 8 | start.row);
-    while (scene <= SceneCount + 1 && CueReached(position, SceneTable[scene - 2].endCue))
-      SceneStarts[scene++] = LongestTimerInterval + start.time;
-    if (scene > SceneCount + 1) break;
-  }
+    while (next <= SceneCount + 1 && CueReached(position, SceneTable[next - 2].endCue))
+      SceneStarts[next++] = LongestTimerInterval + start.time;
+    return next <= SceneCount + 1;
+  };
+  MeasureSong(SongImage(), timing, error, visit, &scene);
 }
 
 // When the song reaches the last scene's cue; 0 if it never does. The show ends at the first
 // frame presented at or after it.
 static int64_t ShowEndTicks() { return SceneStartTicks(SceneCount + 1); }
 
-static std::vector<uint8_t> SongImage() {
+static const std::vector<uint8_t>& SongImage() {
   if (!ModuleFileImage.empty()) return ModuleFileImage;
-  return std::vector<uint8_t>(MusicModule, MusicModule + MusicModuleBytes);
+  static const std::vector<uint8_t> builtIn(MusicModule, MusicModule + MusicModuleBytes);
+  return builtIn;
 }
 
 [[noreturn]] static void RefusePlace(const char* option, const char* why) {
@@ -147,6 +150,9 @@ static void LoadModuleOption(const ShowOptions& options) {
   if (!log.losses.empty())
     std::fprintf(stderr, "plonkworthy: note: %s plays approximately: %s%s\n", options.modulePath,
                  log.losses.front().c_str(), log.losses.size() > 1 ? " (and more)" : "");
+  // Decoded once here, as MusicLoad would: the song's measurement then plays the image itself,
+  // and the samples are held only here and in the card.
+  if (ModuleFileImage[mxm::Flags] & mxm::FlagDeltaCoded) MusicDecodeSamples(ModuleFileImage.data());
   // An XM module may bring more samples than the card's 1 MiB: the card gets the memory now,
   // before the show starts, which allocates nothing once it runs.
   uint64_t sampleBytes = mxm::SampleBlockBytes(ModuleFileImage);

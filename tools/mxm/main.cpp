@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "mxm_tool.h"
 #include "platform/option_names.h"
+#include "platform/out_of_memory.h"
 #include "plonk_version.h"
 
 static const char UsageText[] =
@@ -54,7 +56,7 @@ const option LongOptions[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int RunTool(int argc, char** argv) {
   ToolOptions options;
   std::vector<const char*> words;  // the command and its files, wherever the options stand
   opterr = 0;
@@ -132,4 +134,21 @@ int main(int argc, char** argv) {
       return c.run(options);
     }
   return Usage(std::string("unknown command ") + command);
+}
+
+int main(int argc, char** argv) {
+  KeepStandardStreams();  // before anything is opened
+  const OutOfMemory* named = nullptr;
+  try {
+    return RunTool(argc, argv);
+  } catch (const OutOfMemory& failure) {
+    static OutOfMemory kept;
+    kept = failure;
+    named = &kept;
+  } catch (const std::bad_alloc&) {
+  }
+  char line[512];
+  FormatOutOfMemory(named, line, sizeof line);
+  Complain(line);
+  return OutputFailed;  // the exit removes the temporaries
 }

@@ -4,6 +4,7 @@
 
 #include "module/module_file.h"
 #include "module/song_timing.h"
+#include "music/music.h"
 #include "mxm_tool.h"
 
 namespace {
@@ -59,14 +60,14 @@ int RunInfo(const ToolOptions& options) {
   std::vector<uint8_t> image;
   mxm::ConversionLog log;
   std::string error;
-  std::vector<uint8_t> raw;
-  if (!ReadToolInput(options, raw, error)) return Complain(error), 1;
-  bool xm = mxm::IsXmData(raw);
-  if (!mxm::LoadModuleData(path, raw, image, log, error)) return Complain(error), 1;
+  ToolInputKind input;
+  if (!LoadToolInput(options, image, log, error, &input)) return Complain(error), 1;
+  bool xm = input.xm;
   mxm::ModuleModel m;
   if (!mxm::ReadMxm(image.data(), image.size(), m, error)) return Complain(std::string(path) + ": " + error), 1;
 
-  std::printf("%s: %s, %zu bytes\n", path, xm ? "XM module (shown as converted to MXM)" : "MXM module", raw.size());
+  std::printf("%s: %s, %zu bytes\n", path, xm ? "XM module (shown as converted to MXM)" : "MXM module",
+              size_t(input.bytes));
   if (!log.damage.empty()) std::printf("  problem: cut short: %s\n", log.damage.c_str());
   for (const std::string& loss : log.losses) std::printf("  not carried over exactly: %s\n", loss.c_str());
   std::printf("orders %zu, restart order %u, channels %u, patterns %zu, instruments %zu\n",
@@ -123,6 +124,7 @@ int RunInfo(const ToolOptions& options) {
   for (auto& [code, count] : effects) std::printf(" %s (%s) x%u;", EffectLabel(code).c_str(), EffectName(code), count);
   std::printf("\nvolume column: %u events\n", volumeColumn);
   SongTiming timing;
+  if (image[mxm::Flags] & mxm::FlagDeltaCoded) MusicDecodeSamples(image.data());  // measured without a copy
   if (!MeasureSong(image, 0, timing, error)) return Complain(std::string(path) + ": " + error), 1;
   std::printf("duration: %.3f s (%llu rows, %llu ticks)%s\n", timing.seconds,
               static_cast<unsigned long long>(timing.rows), static_cast<unsigned long long>(timing.ticks),

@@ -1,4 +1,7 @@
 // The mxm tool's input: a module file, or the show's own tune for --builtin.
+#include <cstdio>
+#include <utility>
+
 #include "data/music_module.h"
 #include "module/module_file.h"
 #include "mxm_tool.h"
@@ -11,6 +14,32 @@ bool ReadToolInput(const ToolOptions& options, std::vector<uint8_t>& data, std::
   const char* path = options.files[0].c_str();
   if (mxm::ReadWholeFile(path, data, error)) return true;
   // "builtin" as a file name is what a user tries first for the show's own tune.
+  if (!std::string(path).rfind("builtin", 0) || options.files[0] == "built-in")
+    error += " (--builtin names the show's own tune)";
+  return false;
+}
+
+bool LoadToolInput(const ToolOptions& options, std::vector<uint8_t>& image, mxm::ConversionLog& log,
+                   std::string& error, ToolInputKind* kind) {
+  const char* path = options.files[0].c_str();
+  if (options.builtin) {
+    std::vector<uint8_t> data;
+    if (!ReadToolInput(options, data, error)) return false;
+    if (kind) *kind = {mxm::IsXmData(data), uint64_t(data.size())};
+    return mxm::LoadModuleData(path, std::move(data), image, log, error);
+  }
+  // A file is loaded where it lies (LoadModuleFile maps it): its kind and size from its start.
+  if (kind) {
+    *kind = {};
+    if (FILE* file = std::fopen(path, "rb")) {
+      std::vector<uint8_t> start(17);
+      start.resize(std::fread(start.data(), 1, start.size(), file));
+      kind->xm = mxm::IsXmData(start);
+      if (std::fseek(file, 0, SEEK_END) == 0) kind->bytes = uint64_t(std::ftell(file));
+      std::fclose(file);
+    }
+  }
+  if (mxm::LoadModuleFile(path, image, log, error)) return true;
   if (!std::string(path).rfind("builtin", 0) || options.files[0] == "built-in")
     error += " (--builtin names the show's own tune)";
   return false;

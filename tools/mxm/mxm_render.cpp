@@ -6,6 +6,7 @@
 #include "module/module_file.h"
 #include "module/render_wav.h"
 #include "module/song_timing.h"
+#include "music/music.h"
 #include "mxm_tool.h"
 #include "platform/wav_encoder.h"
 
@@ -37,11 +38,11 @@ int RunRender(const ToolOptions& options) {
     Complain(message);
     return 1;
   };
-  std::vector<uint8_t> data;
-  if (!ReadToolInput(options, data, error) || !mxm::LoadModuleData(in, std::move(data), image, log, error))
-    return refuse(error);
+  if (!LoadToolInput(options, image, log, error)) return refuse(error);
   if (!log.damage.empty()) std::fprintf(stderr, "mxm: warning: %s is cut short: %s\n", in, log.damage.c_str());
   for (const std::string& loss : log.losses) std::fprintf(stderr, "mxm: warning: %s\n", loss.c_str());
+  // Decoded once, so that the measurement and the render play this image without a copy each.
+  if (image[mxm::Flags] & mxm::FlagDeltaCoded) MusicDecodeSamples(image.data());
   double seconds = options.seconds;
   if (seconds == 0.0) {
     SongTiming timing;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "module/mxm_model.h"
 #include "platform/output_file.h"
 
 struct ToolOptions {
@@ -20,6 +21,14 @@ constexpr const char* BuiltinTuneName = "the built-in tune";
 // The bytes of the command's input, the first file or the built-in tune: false after the error
 // was put in ERROR.
 bool ReadToolInput(const ToolOptions& options, std::vector<uint8_t>& data, std::string& error);
+// The input as an image to play (LoadModuleFile, or LoadModuleData for --builtin); `kind`, when
+// given, says whether it is an XM file and how large.
+struct ToolInputKind {
+  bool xm = false;
+  uint64_t bytes = 0;
+};
+bool LoadToolInput(const ToolOptions& options, std::vector<uint8_t>& image, mxm::ConversionLog& log,
+                   std::string& error, ToolInputKind* kind = nullptr);
 
 int RunInfo(const ToolOptions& options);
 int RunCheck(const ToolOptions& options);
