@@ -16,6 +16,7 @@
 #include "platform/frame_log_hasher.h"
 #include "platform/host.h"
 #include "platform/output_file.h"
+#include "platform/output_names.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 #include "platform/video_encoder.h"
@@ -275,6 +276,8 @@ uint64_t FrameHash() {
 
 void OpenHeadlessOutputs() {
   const HostOptions& options = Host.options;
+  char collision[2 * OutputPathBytes + 128];
+  if (!OutputNamesApart(collision, sizeof collision)) Refuse(collision);
   CatchOutputSignals();
   O.stopFrame = options.stopAfterFrames;
   if (options.framesOutDir) {

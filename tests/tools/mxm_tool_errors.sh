@@ -241,5 +241,139 @@ else
   echo "skipped: the render's peak memory (no /usr/bin/time)"
 fi
 
+# An output that is the input, by any of its names: refused before any work (exit 2), the input
+# as it was.
+cp "$work/good.xm" "$work/in.xm"
+cp "$work/good.mxm" "$work/in.mxm"
+ln -s in.xm "$work/link.xm"
+ln "$work/in.mxm" "$work/hard.mxm"
+mkdir -p "$work/sub"
+while IFS='|' read -r command in out; do
+  cp "$work/$in" "$work/before"
+  # shellcheck disable=SC2086
+  check 2 "" "is the input file" "$mxm" $command "$work/$in" "$out"
+  cmp -s "$work/$in" "$work/before" || fail "$command $in $out changed the input"
+done <<CASES
+render|in.xm|$work/in.xm
+render|in.xm|$work/link.xm
+render|link.xm|$work/sub/../in.xm
+render --seconds 1|in.mxm|$work/./hard.mxm
+import --lossy|in.xm|$work/link.xm
+export|in.mxm|$work/in.mxm
+export|in.mxm|$work/hard.mxm
+CASES
+rm -f "$work/before" "$work/link.xm" "$work/hard.mxm"
+litter
+
+# Standard streams closed at the start: "-" on a closed standard output is refused, and nothing
+# meant for a closed standard error lands in the output file (the cut module's warning).
+"$mxm" render "$work/good.mxm" - --seconds 1 >&- 2>"$work/stderr"
+status=$?
+[ $status = 2 ] && grep -q "standard output is closed" "$work/stderr" ||
+  fail "render to a closed standard output: exit $status, $(cat "$work/stderr")"
+"$mxm" render "$work/cut.xm" "$work/closed.wav" --seconds 1 2>&-
+cmp -s "$work/closed.wav" "$work/cut.wav" || fail "with standard error closed the WAV differs"
+"$mxm" render "$work/cut.xm" "$work/closed.wav" --seconds 1 <&- >&- 2>&-
+cmp -s "$work/closed.wav" "$work/cut.wav" || fail "with every standard stream closed the WAV differs"
+rm -f "$work/closed.wav"
+echo "ok: closed standard streams"
+
+# Targets of another user, or that the user may not write: refused as the shell's > refuses them,
+# with the system's reason; a file that is replaced keeps its permission bits (and, for root, its
+# owner).
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+   setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  home="$work/home"
+  chmod 755 "$work"
+  mkdir "$home"
+  chown 65534:65534 "$home"
+  echo root >"$home/roots.wav"
+  echo mine >"$home/readonly.wav"
+  echo mine >"$home/private.wav"
+  chown 65534:65534 "$home/readonly.wav" "$home/private.wav"
+  chmod 444 "$home/readonly.wav"
+  chmod 600 "$home/private.wav"
+  for target in roots.wav readonly.wav; do
+    before=$(cat "$home/$target")
+    as_nobody "$mxm" render "$work/good.mxm" "$home/$target" --seconds 1 2>"$work/stderr"
+    status=$?
+    [ $status = 2 ] && grep -q "cannot write $home/$target: Permission denied" "$work/stderr" &&
+      [ "$(cat "$home/$target")" = "$before" ] ||
+      fail "as another user onto $target: exit $status, $(cat "$work/stderr")"
+  done
+  as_nobody "$mxm" render "$work/good.mxm" "$home/private.wav" --seconds 1 || fail "a private file of the user's own"
+  [ "$(stat -c %a "$home/private.wav")" = 600 ] && cmp -s "$home/private.wav" "$work/one.wav" ||
+    fail "a private file came back $(stat -c %a "$home/private.wav")"
+  # Root replacing a user's private file leaves it the user's, and private.
+  "$mxm" render "$work/good.mxm" "$home/private.wav" --seconds 2 || fail "root onto a user's file"
+  [ "$(stat -c '%a %u' "$home/private.wav")" = "600 65534" ] ||
+    fail "root's replacement is $(stat -c '%a %u' "$home/private.wav")"
+  ls "$home" | grep -q '\.tmp' && fail "temporaries left in the user's folder"
+  chmod 700 "$work"
+  echo "ok: targets of another user and unwritable ones"
+else
+  echo "skipped: targets of another user (needs root and setpriv to act as nobody)"
+fi
+
+# Memory follows the module. Loops inside loops up to the hour's cut are measured in little
+# memory; a large sample is held about twice (the image and the card); a sample larger than a
+# module may bring is refused from its header, before its data is read.
+# shellcheck source=tests/tools/xm_fixtures.sh
+source "$(dirname "$0")/xm_fixtures.sh"
+make_loops_xm "$work/loops.xm"
+make_large_xm "$work/large16.xm" 16 $((48 << 20))
+make_large_xm "$work/huge.xm" adpcm $((638 << 20))
+if ldd "$mxm" 2>/dev/null | grep -q libasan; then
+  echo "skipped: peak memory (a sanitizer build's shadow memory counts as resident)"
+elif [ -x /usr/bin/time ]; then
+  # module | program and options (the module, and a render's target, follow) | most KiB | exit
+  while IFS='|' read -r module command most expected; do
+    command=${command/MXM/$mxm}
+    command=${command/SHOW/$program}
+    tail=()
+    [[ $command == *render ]] && tail=(/dev/null --seconds 1)
+    # shellcheck disable=SC2086
+    /usr/bin/time -f %M -o "$work/peak" $command "$work/$module" "${tail[@]}" >/dev/null 2>"$work/stderr"
+    status=$?
+    peak=$(tail -1 "$work/peak")
+    if [ "$status" = "$expected" ] && [ "$peak" -le "$most" ]; then
+      echo "ok: $module ${command##*/}: exit $status, $peak KiB"
+    else
+      fail "$module ${command##*/}: exit $status, $peak KiB (at most $most): $(head -2 "$work/stderr")"
+    fi
+  done <<CASES
+loops.xm|MXM info|32768|0
+loops.xm|MXM render|32768|0
+loops.xm|SHOW --headless --stop-after-frames 10 --module|32768|0
+large16.xm|MXM info|131072|0
+large16.xm|MXM render|131072|0
+large16.xm|SHOW --headless --stop-after-frames 10 --module|131072|0
+huge.xm|MXM info|32768|1
+huge.xm|SHOW --headless --stop-after-frames 10 --module|32768|2
+CASES
+  grep -q "more than the 256 MiB" "$work/stderr" || fail "the huge sample's refusal: $(cat "$work/stderr")"
+else
+  echo "skipped: peak memory (no /usr/bin/time)"
+fi
+
+# Out of memory, at the file's reading and at its conversion: one line naming what could not be
+# had, exit 2, no output and no temporary.
+make_large_xm "$work/large8.xm" 8 $((48 << 20))
+for limit in 60000 150000; do
+  (ulimit -v $limit && exec "$mxm" render "$work/large8.xm" "$work/out.wav") >/dev/null 2>"$work/stderr"
+  status=$?
+  [ $status = 2 ] && [ "$(grep -c . "$work/stderr")" = 1 ] && grep -q "out of memory for .*large8.xm" "$work/stderr" &&
+    ! ls "$work"/out.wav* >/dev/null 2>&1 || fail "mxm render under ulimit -v $limit: exit $status, $(head -3 "$work/stderr")"
+  (ulimit -v $limit && exec "$program" --headless --stop-after-frames 10 --wav "$work/out.wav" --module "$work/large8.xm") \
+    >/dev/null 2>"$work/stderr"
+  status=$?
+  [ $status = 2 ] && [ "$(grep -c . "$work/stderr")" = 1 ] && grep -q "out of memory for .*large8.xm" "$work/stderr" &&
+    ! ls "$work"/out.wav* >/dev/null 2>&1 || fail "the show under ulimit -v $limit: exit $status, $(head -3 "$work/stderr")"
+done
+rm -f "$work/large8.xm" "$work/large16.xm" "$work/huge.xm" "$work/loops.xm"
+litter
+echo "ok: memory"
+
 echo "$failures failures"
 [ $failures = 0 ]

@@ -15,30 +15,30 @@ xm_header() {
 # One pattern of ROWS empty rows (no packed data).
 xm_empty_pattern() { printf "$(le32 9)\\x00$(le16 "$1")$(le16 0)"; }
 
-# An instrument with one 8-bit sample of VALUES values; PACKING is 0, or 0xAD for ADPCM (whose
-# data then takes 16 + VALUES/2 bytes). The data itself is not written.
+# An instrument with one sample of BYTES bytes of TYPE (0 8-bit, 0x10 16-bit) and PACKING (0, or
+# 0xAD for ADPCM). The data itself is not written.
 xm_instrument() {
-  local values=$1 packing=${2:-0}
+  local bytes=$1 type=$2 packing=$3
   printf "$(le32 263)%-22s\\x00$(le16 1)$(le32 40)" instrument
   head -c 230 /dev/zero
-  printf "$(le32 "$values")$(le32 0)$(le32 0)\\x40\\x00\\x00\\x80\\x00\\x$(printf %02x "$packing")%-22s" sample
+  printf "$(le32 "$bytes")$(le32 0)$(le32 0)\\x40\\x00\\x$(printf %02x "$type")\\x80\\x00\\x$(printf %02x "$packing")%-22s" sample
 }
 
-# make_large_xm FILE VALUES [ADPCM]: one channel, one empty pattern, one 8-bit sample of VALUES
-# silent values (ADPCM-packed when the third argument is given).
+# make_large_xm FILE KIND BYTES: one channel, one empty pattern and one silent sample of BYTES
+# bytes as played, KIND 8, 16 or adpcm (an 8-bit sample stored in half its bytes). The data is a
+# hole in a sparse file: it reads as zeros and takes no room.
 make_large_xm() {
-  local file=$1 values=$2
+  local file=$1 kind=$2 bytes=$3 stored=$3
   {
     xm_header 1 1 1 6 125
     xm_empty_pattern 64
-    if [ -n "${3:-}" ]; then
-      xm_instrument "$values" 0xad
-      head -c $((16 + (values + 1) / 2)) /dev/zero
-    else
-      xm_instrument "$values"
-      head -c "$values" /dev/zero
-    fi
+    case $kind in
+    8) xm_instrument "$bytes" 0 0 ;;
+    16) xm_instrument "$bytes" 0x10 0 ;;
+    adpcm) xm_instrument "$bytes" 0 0xad; stored=$((16 + (bytes + 1) / 2)) ;;
+    esac
   } >"$file"
+  truncate -s $(($(stat -c %s "$file") + stored)) "$file"
 }
 
 # make_loops_xm FILE: 32 channels at speed 1 and the fastest tempo, each looping back to row 0

@@ -5,7 +5,11 @@
 
 #include "mxm_tool.h"
 
-bool OpenToolOutput(OutputFile& file, const char* path) {
+bool OpenToolOutput(OutputFile& file, const char* path, const char* input) {
+  if (input && SameRegularFile(path, input)) {
+    Complain(std::string("the output ") + path + " is the input file " + input + "; it would be replaced");
+    return false;
+  }
   CatchOutputSignals();
   if (OpenOutputFile(file, path, OutputStdout::Allowed)) return true;
   Complain(file.reason);

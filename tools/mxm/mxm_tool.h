@@ -42,8 +42,9 @@ void Complain(const std::string& message);
 // The exit status when an output cannot be written (the work itself failing gives 1).
 constexpr int OutputFailed = 2;
 // OpenOutputFile for a command's output ("-" is standard output), with the signal handlers that
-// remove its temporary; false after complaining.
-bool OpenToolOutput(OutputFile& file, const char* path);
+// remove its temporary; false after complaining. An output that is the command's input file
+// (another name for it included) is refused before anything is opened.
+bool OpenToolOutput(OutputFile& file, const char* path, const char* input);
 // Commits the output: 0, or OutputFailed after complaining.
 int CommitToolOutput(OutputFile& file);
 // Writes the whole output and commits it: 0, or OutputFailed after complaining (the target is
