@@ -277,7 +277,7 @@ uint64_t FrameHash() {
 void OpenHeadlessOutputs() {
   const HostOptions& options = Host.options;
   char collision[2 * OutputPathBytes + 128];
-  if (!OutputNamesApart(collision, sizeof collision)) Refuse(collision);
+  if (!OutputNamesApart(collision, sizeof collision)) FailHeadlessRun(collision);
   CatchOutputSignals();
   O.stopFrame = options.stopAfterFrames;
   if (options.framesOutDir) {

@@ -179,6 +179,96 @@ EOF
   chmod 755 "$work/readonly"
   only "$work" dir err file out readonly
   ;;
+outputs-on-inputs)
+  # An output that is the module file, or two outputs on one file, by any of their names: refused
+  # before any work (exit 2, one line, at once), the files as they were and nothing new.
+  # shellcheck source=tests/tools/xm_fixtures.sh
+  source "$(dirname "$0")/xm_fixtures.sh"
+  make_large_xm "$work/song.xm" 8 1000
+  ln -s song.xm "$work/link.xm"
+  echo old >"$work/x.wav"
+  ln "$work/x.wav" "$work/hard.wav"
+  mkdir "$work/sub"
+  cp "$work/song.xm" "$work/song.before"
+  while IFS='|' read -r says options; do
+    start=$(date +%s%N)
+    # shellcheck disable=SC2086
+    run --headless --stop-after-frames 10 $options
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    if [ $status = 2 ] && grep -qF -- "$says" <<<"$err" && [ "$(wc -l <<<"$err")" = 1 ] && [ $took -lt 2000 ] &&
+       cmp -s "$work/song.xm" "$work/song.before" && [ "$(cat "$work/x.wav")" = old ]; then
+      ok "$options: $err"
+    else
+      fail "$options: exit $status after $took ms: $err"
+    fi
+  done <<CASES
+is the module file|--module $work/song.xm --wav $work/song.xm
+is the module file|--module $work/song.xm --wav $work/link.xm
+is the module file|--module $work/link.xm --frame-log $work/sub/../song.xm
+is the module file|--module $work/song.xm --record $work/./song.xm
+name the same file|--wav $work/new --frame-log $work/sub/../new
+name the same file|--record $work/new.mp4 --wav $work/new.mp4
+name the same file|--wav $work/x.wav --frame-log $work/hard.wav
+name the same file|--frame-log $work/link.xm --record $work/song.xm --module $work/x.wav
+CASES
+  only "$work" err hard.wav link.xm out song.before song.xm sub x.wav
+  ;;
+closed-streams)
+  # A standard stream closed at the start never hands its number to an output: "-" on a closed
+  # standard output is refused, and what would go to a closed standard error is lost, not
+  # written into the WAV.
+  run --headless --stop-after-frames 10 --wav "$work/ref.wav"
+  "$program" --headless --stop-after-frames 10 --wav "$work/a.wav" --frame-log - >&- 2>"$work/err"
+  status=$?
+  [ $status = 2 ] && grep -q "standard output is closed" "$work/err" && [ ! -e "$work/a.wav" ] &&
+    ok "--frame-log - with standard output closed: $(cat "$work/err")" ||
+    fail "--frame-log - with standard output closed: exit $status, $(cat "$work/err")"
+  "$program" --headless --stop-after-frames 10 --wav "$work/b.wav" --frame-log - >"$work/log" 2>&-
+  status=$?
+  [ $status = 0 ] && cmp -s "$work/b.wav" "$work/ref.wav" && [ "$(grep -c '^frame' "$work/log")" = 10 ] &&
+    ok "standard error closed: the WAV and the frame log are whole" ||
+    fail "standard error closed: exit $status, $(cmp "$work/b.wav" "$work/ref.wav" 2>&1)"
+  "$program" --headless --stop-after-frames 10 --wav "$work/c.wav" <&- >&- 2>&-
+  status=$?
+  [ $status = 0 ] && cmp -s "$work/c.wav" "$work/ref.wav" && ok "every standard stream closed: the WAV is whole" ||
+    fail "every standard stream closed: exit $status"
+  only "$work" b.wav c.wav err log out ref.wav
+  ;;
+foreign-targets)
+  # As an ordinary user: a file of another user and a read-only one are refused with the system's
+  # reason, as the shell's > refuses them; a private file replaced stays private.
+  [ "$(id -u)" = 0 ] || skip "needs root to act as another user"
+  command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null ||
+    skip "cannot act as nobody here (setpriv)"
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  home="$work/home"
+  chmod 755 "$work"
+  mkdir "$home"
+  chown 65534:65534 "$home"
+  echo root >"$home/roots.log"
+  echo mine >"$home/readonly.log"
+  echo mine >"$home/private.log"
+  chown 65534:65534 "$home/readonly.log" "$home/private.log"
+  chmod 444 "$home/readonly.log"
+  chmod 600 "$home/private.log"
+  for target in roots.log readonly.log; do
+    before=$(cat "$home/$target")
+    as_nobody "$program" --headless --stop-after-frames 10 --frame-log "$home/$target" >/dev/null 2>"$work/err"
+    status=$?
+    [ $status = 2 ] && grep -q "$home/$target: Permission denied" "$work/err" && [ "$(cat "$home/$target")" = "$before" ] &&
+      ok "as another user onto $target: $(cat "$work/err")" || fail "as another user onto $target: exit $status, $(cat "$work/err")"
+  done
+  as_nobody "$program" --headless --stop-after-frames 10 --frame-log "$home/private.log" >/dev/null 2>"$work/err"
+  status=$?
+  [ $status = 0 ] && [ "$(stat -c %a "$home/private.log")" = 600 ] && [ "$(grep -c '^frame' "$home/private.log")" = 10 ] &&
+    ok "a private file replaced stays private" || fail "a private file: exit $status, mode $(stat -c %a "$home/private.log")"
+  run --headless --stop-after-frames 10 --frame-log "$home/private.log"
+  [ $status = 0 ] && [ "$(stat -c '%a %u' "$home/private.log")" = "600 65534" ] &&
+    ok "root replacing a user's private file leaves it the user's" ||
+    fail "root onto a user's file: exit $status, $(stat -c '%a %u' "$home/private.log")"
+  only "$home" private.log readonly.log roots.log
+  chmod 700 "$work"
+  ;;
 *)
   echo "unknown case $case_name"
   exit 1

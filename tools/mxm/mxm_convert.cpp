@@ -65,7 +65,7 @@ static int Export(const ToolOptions& options, std::vector<uint8_t>& xm) {
 // The output is checked before the conversion, and written only when it succeeded.
 static int Convert(const ToolOptions& options, int (*convert)(const ToolOptions&, std::vector<uint8_t>&)) {
   OutputFile out;
-  if (!OpenToolOutput(out, options.files[1].c_str(), options.files[0].c_str())) return OutputFailed;
+  if (!OpenToolOutput(out, options.files[1].c_str(), options.builtin ? nullptr : options.files[0].c_str())) return OutputFailed;
   std::vector<uint8_t> converted;
   if (int status = convert(options, converted)) {
     AbandonOutputFile(out);

@@ -29,7 +29,7 @@ bool WriteBlock(const int16_t* stereo, uint32_t frames, void* context) {
 int RunRender(const ToolOptions& options) {
   const char* in = options.files[0].c_str();
   OutputFile out;
-  if (!OpenToolOutput(out, options.files[1].c_str(), options.files[0].c_str())) return OutputFailed;
+  if (!OpenToolOutput(out, options.files[1].c_str(), options.builtin ? nullptr : options.files[0].c_str())) return OutputFailed;
   std::vector<uint8_t> image;
   mxm::ConversionLog log;
   std::string error;
