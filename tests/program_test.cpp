@@ -193,6 +193,59 @@ TEST(Program, FramesOutWritesTheChosenFramesAsPng) {
   EXPECT_NE(stat((dir + "/a/b/frame-000005.png").c_str(), &info), 0);
 }
 
+// --frames-out alone says how many files it is about to write, and writes that many; --frames
+// asking for a frame the run does not present is refused before anything is written.
+TEST(Program, FramesOutSaysWhatItWritesAndRefusesFramesPastTheRun) {
+  const struct {
+    const char* arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"--fps 35 --stop-at 0:10", 0, "writing 350 PNG files into "},
+      {"--start-at scene:28 --stop-at scene:30", 0, "writing 897 PNG files into "},
+      {"--start-at scene:47 --stop-after-frames 3", 0, "writing 1 PNG file into "},
+      {"--frames 999999", 2, "--frames: this run presents frames 1 to 15911 (at 70 Hz), not 999999"},
+      {"--frames 15900-15912", 2, "presents frames 1 to 15911 (at 70 Hz), not 15912"},
+      {"--fps 60 --frames 1,99999", 2, "presents frames 1 to 13638 (at 60 Hz), not 99999"},
+      {"--start-at scene:28 --stop-at scene:30 --frames 1", 2, "presents frames 5830 to 6726 (at 70 Hz), not 1"},
+  };
+  for (const auto& c : cases) {
+    std::string dir = TempDir("span");
+    int status = -1;
+    std::string err = RunProgram("--frames-out " + dir + " " + c.arguments + " 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, c.status) << c.arguments;
+    EXPECT_EQ(err.rfind("plonkworthy: ", 0), 0u) << c.arguments << ": " << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.arguments << ": " << err;
+    std::string files = RunCommand("ls " + dir + " 2>/dev/null | grep -c png", &status);
+    size_t said = err.find("writing ");
+    if (c.status == 0 && said != std::string::npos)
+      EXPECT_EQ(std::stoll(files), std::stoll(err.substr(said + 8))) << c.arguments;
+    else
+      EXPECT_EQ(files, "0\n") << c.arguments;
+  }
+}
+
+// --record writes MP4 whatever the name: a name that says another format gets one line.
+TEST(Program, RecordNamesTheFormatWhenTheFileNameSaysAnother) {
+  int status = -1;
+  RunCommand("command -v ffmpeg", &status);
+  if (status != 0) GTEST_SKIP() << "needs ffmpeg";
+  const struct {
+    const char* name;
+    bool noted;
+  } cases[] = {{"x.txt", true}, {"show.mkv", true}, {"x.mp4", false}, {"X.MP4", false}, {"video", false}};
+  std::string dir = TempDir("record-name");
+  mkdir(dir.c_str(), 0777);
+  for (const auto& c : cases) {
+    std::string path = dir + "/" + c.name;
+    std::string err = RunProgram("--record " + path + " --stop-after-frames 2 --jobs 1 --video-size 320x240 2>&1 >/dev/null",
+                                 &status);
+    EXPECT_EQ(status, 0) << c.name << ": " << err;
+    bool noted = err.find("plonkworthy: note: " + path + " will hold an MP4 video") != std::string::npos;
+    EXPECT_EQ(noted, c.noted) << c.name << ": " << err;
+  }
+}
+
 TEST(Program, TablesOutWritesEveryTableOrFailsWithoutAHalfSet) {
   std::string dir = TempDir("tables");
   int status = -1;

@@ -9,11 +9,6 @@
 
 namespace {
 
-// The first frame of a scene: the one after the frame at whose time the song reached its cue.
-int64_t FirstFrameOf(const int64_t* starts, int scene) {
-  return scene <= 1 ? 0 : HostFrameAtOrAfter(starts[scene]) + 1;
-}
-
 // A child's stretch: from an exact seek to its first frame on to its last, where the host ends
 // the run.
 void PlayPiece(const VideoPiece& piece) {
@@ -26,24 +21,16 @@ void PlayPiece(const VideoPiece& piece) {
 void RecordInPieces(const ShowOptions& options) {
   int jobs = HostRecordingPieces();
   if (jobs == 0) return;
-  int64_t starts[SceneCount + 2] = {};
-  for (int s = 2; s <= SceneCount + 1; s++) starts[s] = SceneStartTicks(s);
   // The frames recorded: from the start asked for to the show's last frame.
   int64_t first = 0, last = 0;
-  if (options.startAt.kind == ShowPlaceKind::Scene) first = FirstFrameOf(starts, options.startAt.scene);
-  if (options.startAt.kind == ShowPlaceKind::Seconds && options.startAt.ticks > 0)
-    first = HostFrameAtOrAfter(options.startAt.ticks);
-  if (starts[SceneCount + 1] > 0) last = HostFrameAtOrAfter(starts[SceneCount + 1]);
-  if (options.stopAt.kind == ShowPlaceKind::Scene) last = FirstFrameOf(starts, options.stopAt.scene) - 1;
-  if (options.stopAt.kind == ShowPlaceKind::Seconds) last = HostFrameAtOrAfter(options.stopAt.ticks);
-  if (options.stopAfterFrames > 0 && (last == 0 || options.stopAfterFrames < last)) last = options.stopAfterFrames;
+  ShowFrameSpan(options, &first, &last);
   if (last < first) last = first;
   // The scene starts inside the stretch, the places it may be cut.
   int64_t cuts[SceneCount];
   int cutCount = 0;
   for (int s = 2; s <= SceneCount; s++) {
-    int64_t frame = FirstFrameOf(starts, s);
-    if (starts[s] > 0 && frame > first && frame <= last) cuts[cutCount++] = frame;
+    int64_t frame = FirstFrameOfScene(s);
+    if (SceneStartTicks(s) > 0 && frame > first && frame <= last) cuts[cutCount++] = frame;
   }
   int pieces = jobs < cutCount + 1 ? jobs : cutCount + 1;
   // Each boundary at the cut nearest its even share, after the one before and leaving a cut for

@@ -51,9 +51,16 @@ struct ShowOptions {
   bool hasViewer = false;              // a window: Escape can end a song that never ends
   int64_t stopAfterFrames = 0;         // the run ends after this many frames (0: with the show)
   bool measureShowLength = false;      // the host wants the show's length (a progress line)
+  bool checkFrameSpan = false;         // the host checks the frames it writes (HostExpectFrames)
   ShowPlace startAt = {};              // where the show starts (kind Unset: at its start)
   ShowPlace stopAt = {};               // where it ends (kind Unset: with the last scene)
 };
+
+// The frames the run presents: *first is the first (0: from the start, whose first frame is 1),
+// *last the last (0: unknown, a song that never reaches the last cue); ends asked for included.
+void ShowFrameSpan(const ShowOptions& options, int64_t* first, int64_t* last);
+// The first frame of scene n (0 for the first scene).
+int64_t FirstFrameOfScene(int scene);
 
 void AllocateBuffers();
 // Runs the start-up sequence, then the timeline; ends through Shutdown.

@@ -188,6 +188,11 @@ void StartIntro(const char* const* environment, const ShowOptions& options) {
     HostExpectShowLength(ShowEndTicks());
   }
   ApplyPlaces(options);
+  if (options.checkFrameSpan) {
+    int64_t first = 0, last = 0;
+    ShowFrameSpan(options, &first, &last);
+    HostExpectFrames(first, last);
+  }
   PrepareIntro();
   if (options.tablesOutDir) {
     if (!PrepareOutputDirectory(options.tablesOutDir)) {

@@ -1,0 +1,36 @@
+// Before the show: --frames asks only for frames the run presents, and --frames-out without
+// --frames says how many files it is about to write.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/headless_outputs.h"
+#include "platform/platform.h"
+#include "platform/platform_state.h"
+
+namespace {
+
+// The whole show's 15,911 PNG frames at 70 Hz take 395,691,038 bytes: this much a frame.
+constexpr int64_t AveragePngBytes = 24869;
+
+}  // namespace
+
+void HostExpectFrames(int64_t first, int64_t last) {
+  const HostOptions& options = Host.options;
+  if (!options.framesOutDir || last <= 0) return;
+  int64_t from = first > 0 ? first : 1;
+  for (int i = 0; i < options.frameRangeCount; i++) {
+    const FrameRange& range = options.frameRanges[i];
+    if (range.first >= from && range.last <= last) continue;
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "--frames: this run presents frames %" PRId64 " to %" PRId64
+                  " (at %d Hz), not %" PRId64, from, last, options.fps,
+                  range.first < from ? range.first : range.last);
+    FailHeadlessRun(reason);
+  }
+  if (options.frameRangeCount > 0) return;
+  int64_t frames = last - from + 1;
+  std::fprintf(stderr, "plonkworthy: writing %" PRId64 " PNG file%s into %s, about %" PRId64
+               " MB (--frames chooses some)\n", frames, frames == 1 ? "" : "s", options.framesOutDir,
+               (frames * AveragePngBytes + 500000) / 1000000);
+}
