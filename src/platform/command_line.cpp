@@ -2,7 +2,6 @@
 #include "platform/command_line.h"
 
 #include <getopt.h>
-#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -301,12 +300,5 @@ void ParseCommandLine(int argc, char** argv) {
   if (headless && window) Fail("window options cannot be combined with headless output", nullptr);
   if (framesGiven && !options.framesOutDir) Fail("--frames needs --frames-out", nullptr);
   if (options.recordPath && options.framesOutDir) Fail("--record cannot be combined with --frames-out", nullptr);
-  if (options.recordPath) {
-    // The video is MP4 whatever the name: a name that says otherwise gets one line.
-    const char* slash = std::strrchr(options.recordPath, '/');
-    const char* dot = std::strrchr(slash ? slash + 1 : options.recordPath, '.');
-    if (dot && strcasecmp(dot, ".mp4"))
-      std::fprintf(stderr, "plonkworthy: note: %s will hold an MP4 video, whatever its name says\n", options.recordPath);
-  }
   options.kind = headless ? HostKind::Headless : HostKind::Window;
 }

@@ -1,8 +1,10 @@
-// Before the show: --frames asks only for frames the run presents, and --frames-out without
-// --frames says how many files it is about to write.
+// Before the show, once every output was found writable: --frames asks only for frames the run
+// presents, --frames-out without --frames says how many files it is about to write, and
+// --record says what it writes into a name that says another format.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/headless_outputs.h"
 #include "platform/platform.h"
@@ -17,6 +19,13 @@ constexpr int64_t AveragePngBytes = 24869;
 
 void HostExpectFrames(int64_t first, int64_t last) {
   const HostOptions& options = Host.options;
+  if (options.recordPath) {
+    // The video is MP4 whatever the name: a name that says otherwise gets one line.
+    const char* slash = std::strrchr(options.recordPath, '/');
+    const char* dot = std::strrchr(slash ? slash + 1 : options.recordPath, '.');
+    if (dot && strcasecmp(dot, ".mp4"))
+      std::fprintf(stderr, "plonkworthy: note: %s will hold an MP4 video, whatever its name says\n", options.recordPath);
+  }
   if (!options.framesOutDir || last <= 0) return;
   int64_t from = first > 0 ? first : 1;
   for (int i = 0; i < options.frameRangeCount; i++) {

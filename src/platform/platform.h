@@ -41,7 +41,8 @@ void HostStart();
 // progress line.
 void HostExpectShowLength(int64_t timerTicks);
 // The frames the run will present, *first (0: from the start) to *last (0: unknown): --frames
-// must keep within them (else the run fails), and --frames-out alone says what it will write.
+// must keep within them (else the run fails), --frames-out alone says what it will write, and
+// --record notes a file name that says another format than MP4.
 void HostExpectFrames(int64_t first, int64_t last);
 
 // The music clock (clock.cpp): timer ticks since MusicStart (0 before it), on the host's clock.

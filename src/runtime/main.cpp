@@ -34,7 +34,7 @@ static void RunProgram(int argc, char** argv) {
   show.hasViewer = Host.options.kind == HostKind::Window;
   show.stopAfterFrames = Host.options.stopAfterFrames;
   show.measureShowLength = Host.options.recordPath != nullptr;
-  show.checkFrameSpan = Host.options.framesOutDir != nullptr;
+  show.checkFrameSpan = Host.options.framesOutDir != nullptr || Host.options.recordPath != nullptr;
   show.startAt = Host.options.startAt;
   show.stopAt = Host.options.stopAt;
   StartIntro(environ, show);
