@@ -280,8 +280,9 @@ namespace {
 
 // A note whose sample's relative note takes it to B-(-1) keeps the note the channel played
 // before. On a channel that has played none it has no pitch: the instrument and sample are
-// taken, the volume is the sample's, but the frequency stays 0 and nothing is heard until a
-// note with a pitch comes (xmp plays nothing there either; openmpt123 plays a low buzz).
+// taken, the volume is the sample's, but the frequency stays 0, the card's voice is not started
+// and nothing is heard until a note with a pitch comes (xmp plays nothing there either;
+// openmpt123 plays a low buzz).
 TEST(Ft2Rules, BelowTheLowestNoteAFreshChannelHasNoPitch) {
   Sample low = Square();
   low.relativePitch = -256;  // relative note -1: C-0 becomes B-(-1)
@@ -295,7 +296,10 @@ TEST(Ft2Rules, BelowTheLowestNoteAFreshChannelHasNoPitch) {
   };
   for (const Case& c : cases) {
     Load(c.events, {OneSample(low)}, 4);
-    std::vector<PlayerChannel> t = RunTicks(12);
+    std::vector<PlayerChannel> t = RunTicks(8);
+    EXPECT_EQ(CardVoices[0].playing != 0, c.period != 0);
+    for (const PlayerChannel& later : RunTicks(4)) t.push_back(later);
+    EXPECT_NE(CardVoices[0].playing, 0);
     for (int tick = 4; tick < 8; tick++) {
       EXPECT_EQ(t[tick].period, c.period) << tick;
       EXPECT_EQ(t[tick].frequency, c.period ? PeriodFrequency(true, c.period) : 0.0) << tick;

@@ -44,7 +44,7 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   if (present) SplitPitch(sample, &relativeNote, &finetune);
   int realNote = note - 1 + relativeNote;
   // On purpose, as in FastTracker II: B-(-1) keeps the note before, and on a channel that has
-  // had no pitch yet it has none either: the sample starts and stands still, nothing sounds.
+  // had no pitch yet it has none either: the instrument and sample are taken, nothing sounds.
   bool unpitched = false;
   if (realNote == -1) {
     realNote = channel.realNote;
@@ -65,8 +65,8 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
   channel.samplePanning = present ? sample[mxm::SmpPanning] : 128;
   channel.period = unpitched ? 0 : NotePeriod(Linear(), realNote, channel.finetune);
   channel.outPeriod = channel.period;
-  channel.trigger = present;
-  channel.stop = !present;
+  channel.trigger = present && !unpitched;
+  channel.stop = !present || unpitched;
   channel.startOffset = 0;
   if (channel.effect == fx::SampleOffset) {
     // 9xx counts only beside a note without tone portamento, and only then is it remembered.
