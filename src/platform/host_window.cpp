@@ -190,7 +190,6 @@ void PumpEvents() {
         if (event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED)
           W.unseen = false;
-  std::snprintf(W.title, sizeof W.title, "Plonkworthy");
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: HandleKey(event.key); break;

@@ -14,8 +14,6 @@
 #include "render3d/raster.h"
 #include "render3d/render3d.h"
 
-constexpr int16_t DepthEmpty = 0x7FFF;
-
 // One stable counting pass over the byte of the key at `shift`.
 static void SortPass(const DrawOrderEntry* from, DrawOrderEntry* to, int shift) {
   std::memset(SortCounters, 0, 256 * sizeof(uint16_t));

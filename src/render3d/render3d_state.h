@@ -55,6 +55,7 @@ extern DrawOrderEntry* DrawOrder;       // 64 entries, near to far
 extern DrawOrderEntry* SortScratch;     // the sort's second list
 extern uint16_t* SortCounters;          // 256 bucket counters
 extern int16_t* DepthBuffer;            // 320x200, 8.8 depths
+constexpr int16_t DepthEmpty = 0x7FFF;  // the depth of a pixel nothing has been drawn on yet
 // While DeferTexels is set (by DrawObject, on the AVX2 path), the span loop leaves at each pixel
 // that passes the depth test its bump-table and light-map addresses here in place of a texel;
 // the texels are then looked up once per covered pixel after the last face. Same layout as

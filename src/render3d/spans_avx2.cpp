@@ -325,7 +325,7 @@ PLONK_TARGET_AVX2 void DrawDeferredTexelsAvx2() {
   const uint8_t* lightMap = LightMap;
   const uint16_t* bumpOffsets = BumpOffsetPairs;
   uint8_t* frame = FrameBuffer;
-  const __m256i empty = Broadcast(0x7FFF);
+  const __m256i empty = Broadcast(uint16_t(DepthEmpty));
   for (int k = 0; k < ScreenBytes; k += Lanes) {
     const __m256i open = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(DepthBuffer + k)), empty);
     unsigned covered = ~unsigned(_mm_movemask_epi8(
