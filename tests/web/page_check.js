@@ -205,6 +205,22 @@ async function main() {
       for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) return true;
       return false;
     }), 'and shows its picture');
+    // Paused there, Home: the unbroken run's first frame, which has nothing drawn yet (all black).
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.plonkworthy.state.paused, null, { timeout: 5000 }).catch(() => {});
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => window.plonkworthy.state.scene === 1, null, { timeout: 5000 }).catch(() => {});
+    await page.waitForTimeout(300);
+    const home = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+    await page.keyboard.press('F12');
+    const homeShot = await home;
+    check(await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) return false;
+      return true;
+    }) && homeShot && homeShot.suggestedFilename() === 'plonkworthy-s01-f00001.png',
+    'Home from scene 12 shows the first frame as the unbroken run does', homeShot ? homeShot.suggestedFilename() : 'no file');
     await page.goto('about:blank');
     await page.goto(url + '?mute#t=1:23');
     await page.waitForFunction(() => window.plonkworthy.state.phase === 'ready', null, { timeout: 30000 });
