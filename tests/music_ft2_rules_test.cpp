@@ -380,3 +380,49 @@ TEST(Ft2Rules, LinearPeriodsWrapAroundPast32Octaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A note dropped for being out of range after its sample's relative note, beside an instrument
+// number, still makes that instrument the one in force: its envelopes start, its fade-out rate
+// and auto-vibrato apply, while the sample playing goes on with its pitch and volume. A lone
+// number leaves the instrument in force alone (its fade-out, the playing instrument's, stays).
+// xmp takes the fade-out rate as we do; openmpt123 keeps the first instrument's.
+TEST(Ft2Rules, AnOutOfRangeNoteStillBringsItsInstrumentsEnvelopesAndFadeOut) {
+  Instrument slow = OneSample();
+  slow.fadeOut = 600;
+  slow.volumeEnvelope = {{1, 64}, {0, 64}};
+  Sample high = Square();
+  high.relativePitch = 30 * 256;  // B-7 becomes F-10: out of range
+  Instrument fast = OneSample(high);
+  fast.fadeOut = 6000;
+  fast.volumeEnvelope = {{1, 32}, {0, 32}};
+  fast.vibratoDepth = 8;
+  fast.vibratoRate = 16;
+  struct Case {
+    Event row1;
+    int instrument;  // in force after row 1 (its envelope and fade-out)
+  } cases[] = {
+      {{1, 0, 96, 2}, 2},
+      {{1, 0, 96, 2, None, Extended(0xD), 1}, 2},  // the same note delayed by a tick
+      {{1, 0, None, 2}, 1},                        // a lone number
+  };
+  for (const Case& c : cases) {
+    Load({{0, 0, C4, 1}, c.row1, {2, 0, mxm::NoteKeyOff}}, {slow, fast}, 4);
+    std::vector<PlayerChannel> t = RunTicks(10);
+    const PlayerChannel& before = t[3];
+    const PlayerChannel& after = t[6];
+    const int n = int(c.row1.note);
+    EXPECT_EQ(after.instrumentOffset, InstrumentRecord(uint8_t(c.instrument))) << n;
+    EXPECT_EQ(after.sampleOffset, before.sampleOffset) << n;
+    EXPECT_EQ(after.period, before.period) << n;
+    EXPECT_EQ(after.instrumentNumber, 2) << n;
+    EXPECT_EQ(after.volumeEnvelope.value8 >> 8, c.instrument == 2 ? 32 : 64) << n;
+    EXPECT_EQ(after.fadeOutSpeed, c.instrument == 2 ? 6000 : 600) << n;
+    EXPECT_EQ(after.autoVibratoAmp8, c.instrument == 2 ? 8 << 8 : 0) << n;
+    // Row 2's key-off fades at that rate.
+    EXPECT_EQ(t[9].fadeVolume, 32768 - 2 * after.fadeOutSpeed) << n;
+  }
+}
+
+}  // namespace

@@ -50,7 +50,16 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
     realNote = channel.realNote;
     unpitched = channel.period == 0;
   }
-  if (realNote < 0 || realNote > HighestNote) return false;
+  if (realNote < 0 || realNote > HighestNote) {
+    // On purpose, as in FastTracker II: the note is dropped, but an instrument number beside it
+    // still becomes the instrument in force, its envelopes, fade-out and auto-vibrato, while the
+    // sample playing goes on.
+    if (instrument) {
+      channel.instrumentOffset = record;
+      channel.fadeOutSpeed = uint16_t(mxm::Read16(ins + mxm::InsFadeOut));
+    }
+    return false;
+  }
 
   if (instrument) channel.instrumentNumber = instrument;
   channel.lastNote = note;
