@@ -140,20 +140,24 @@ int64_t VideoSoundFramesWanted() {
   return AudioFrameAt(videoTicks, AudioFileRate) - AudioFrameAt(firstTicks, AudioFileRate);
 }
 
+// The video's sound: to ffmpeg, or into the sound track kept for the join.
+bool WriteVideoSound(const int16_t* frames, uint32_t count) {
+  bool ok = O.role == VideoRole::Joined ? WritePiecesSound(frames, count) : EncodeVideoSound(frames, count);
+  if (ok) O.videoSoundFrames += count;
+  return ok;
+}
+
+[[noreturn]] void VideoSoundFailed() {
+  if (O.role == VideoRole::Joined) FailHeadlessRun(VideoPieces.sound.reason);
+  VideoFailed();
+}
+
+// The video's sound runs to the end of the last frame's display, in silence after the music.
+bool PadVideoSound() { return WriteSilence(VideoSoundFramesWanted() - O.videoSoundFrames, WriteVideoSound); }
+
 bool FinishVideo() {
   if (O.role == VideoRole::Piece) return FinishVideoEncoder();  // a piece has no sound
-  // The sound track runs to the end of the last frame's display, in silence after the music.
-  int64_t videoTicks = (O.lastVideoFrame + 1) * TimerHz / Host.options.fps;
-  int64_t firstTicks = O.firstVideoFrame * TimerHz / Host.options.fps;  // a clip from --start-at
-  int64_t wanted = AudioFrameAt(videoTicks, AudioFileRate) - AudioFrameAt(firstTicks, AudioFileRate);
-  static const int16_t silence[2048] = {};
-  while (O.videoSoundFrames < wanted) {
-    int64_t n = wanted - O.videoSoundFrames;
-    uint32_t count = uint32_t(n < 1024 ? n : 1024);
-    if (!EncodeVideoSound(silence, count)) return false;
-    O.videoSoundFrames += count;
-  }
-  return FinishVideoEncoder();
+  return PadVideoSound() && FinishVideoEncoder();
 }
 
 void OpenVideo() {
@@ -342,22 +346,10 @@ void WriteHeadlessFrame(int64_t frame) {
 void HeadlessWriteSound(const int16_t* frames, uint32_t count) {
   if (O.wavOpen) {
     if (O.wavFrames + count > WavMaximumFrames) FailHeadlessRun("the sound is too long for a WAV file");
-    uint8_t bytes[4096];
-    uint32_t done = 0;
-    while (done < count) {
-      uint32_t n = count - done < 1024 ? count - done : 1024;
-      EncodeWavFrames(frames + 2 * done, n, bytes);
-      if (!WriteOutputFile(O.wav, bytes, size_t(n) * 4)) FailHeadlessRun(O.wav.reason);
-      done += n;
-    }
+    if (!WriteWavFrames(O.wav, frames, count)) FailHeadlessRun(O.wav.reason);
     O.wavFrames += count;
   }
-  if (O.videoOpen && O.role == VideoRole::Joined) {
-    if (!WritePiecesSound(frames, count)) FailHeadlessRun(VideoPieces.sound.reason);
-  } else if (O.videoOpen && O.role == VideoRole::Whole) {
-    if (!EncodeVideoSound(frames, count)) VideoFailed();
-    O.videoSoundFrames += count;
-  }
+  if (O.videoOpen && O.role != VideoRole::Piece && !WriteVideoSound(frames, count)) VideoSoundFailed();
 }
 
 void EndHeadlessFrames() {
@@ -371,7 +363,8 @@ void EndHeadlessFrames() {
   }
   // A recording in pieces waits for them here, before the sign-off.
   if (O.videoOpen && O.role == VideoRole::Joined) {
-    if (!WaitForVideoPieces(VideoSoundFramesWanted(), ReportAll)) FailHeadlessRun(VideoPieces.failure);
+    if (!PadVideoSound()) FailHeadlessRun(VideoPieces.sound.reason);
+    if (!WaitForVideoPieces(ReportAll)) FailHeadlessRun(VideoPieces.failure);
     O.videoFrames = PiecesFramesDone();
   }
   if (O.videoOpen) {

@@ -166,7 +166,7 @@ struct HeadlessOutputState {
   VideoRole role = VideoRole::Whole;
   uint8_t* videoFrame = nullptr;  // RGB of the picture being sent (kept for the process)
   int64_t videoFrames = 0;        // frames sent to the encoder
-  int64_t videoSoundFrames = 0;   // sound frames sent to the encoder
+  int64_t videoSoundFrames = 0;   // the video's sound frames, to ffmpeg or kept for the join
   int64_t lastVideoFrame = -1;    // the show's frame number of the last one sent
   int64_t firstVideoFrame = 0;    // the show's frame number of the video's first (0, or a seek's)
   int64_t stopFrame = 0;          // the run ends with this frame (0: with the show)
@@ -196,7 +196,6 @@ struct VideoPiecesState {
   OutputFile files[MaxVideoPieces];
   OutputFile sound;                      // the sound track, raw 16-bit stereo
   OutputFile list;                       // the pieces, as ffmpeg's concat list
-  int64_t soundFrames = 0;
   VideoPieceReport* reports = nullptr;   // one a piece, shared with the children
   char failure[OutputReasonBytes] = {};  // why the pieces failed, one line
 };

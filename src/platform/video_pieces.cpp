@@ -182,28 +182,11 @@ int64_t PiecesFramesExpected() {
   return frames;
 }
 
-bool WritePiecesSound(const int16_t* frames, uint32_t count) {
-  uint8_t bytes[4096];
-  uint32_t done = 0;
-  while (done < count) {
-    uint32_t n = count - done < 1024 ? count - done : 1024;
-    EncodeWavFrames(frames + 2 * done, n, bytes);  // the same little-endian values
-    if (!WriteOutputFile(P.sound, bytes, size_t(n) * 4)) return false;
-    done += n;
-  }
-  P.soundFrames += count;
-  return true;
-}
+bool WritePiecesSound(const int16_t* frames, uint32_t count) { return WriteWavFrames(P.sound, frames, count); }
 
-bool WaitForVideoPieces(int64_t soundFramesWanted, void (*report)()) {
-  static const int16_t silence[2048] = {};
-  bool ok = true;
-  while (ok && P.soundFrames < soundFramesWanted) {
-    int64_t n = soundFramesWanted - P.soundFrames;
-    ok = WritePiecesSound(silence, uint32_t(n < 1024 ? n : 1024));
-  }
-  if (!ok) std::snprintf(P.failure, sizeof P.failure, "%.*s", int(sizeof P.failure - 1), P.sound.reason);
+bool WaitForVideoPieces(void (*report)()) {
   // Every piece to its end; the first that fails ends them all.
+  bool ok = true;
   int left = 0;
   for (int i = 0; i < P.count; i++) left += !P.ended[i];
   while (ok && left > 0) {

@@ -16,12 +16,12 @@ void NotePieceFailure(const char* reason);
 // The frames sent by all pieces, and the frames they will send.
 int64_t PiecesFramesDone();
 int64_t PiecesFramesExpected();
-// The parent's sound track for the video; false when it could not be written.
+// The parent's sound track for the video; false when it could not be written (the reason in
+// VideoPieces.sound).
 bool WritePiecesSound(const int16_t* frames, uint32_t count);
-// The parent when the show is over: the sound padded with silence to `soundFramesWanted`, and
-// every piece waited for (calling `report` between looks). False, with the reason in
-// VideoPieces.failure, when one failed.
-bool WaitForVideoPieces(int64_t soundFramesWanted, void (*report)());
+// The parent when the show is over: every piece waited for (calling `report` between looks).
+// False, with the reason in VideoPieces.failure, when one failed.
+bool WaitForVideoPieces(void (*report)());
 // At the exit: the pieces joined into `videoPath` with the sound. Nothing of the pieces is left
 // afterwards, whether it worked or not.
 bool JoinVideoPieces(const char* videoPath);

@@ -1,5 +1,7 @@
-// EncodeWavHeader and EncodeWavFrames.
+// EncodeWavHeader, EncodeWavFrames and the writes of sound frames and silence.
 #include "platform/wav_encoder.h"
+
+#include "platform/output_file.h"
 
 namespace {
 void Put16(uint8_t* p, uint32_t v) {
@@ -31,4 +33,27 @@ void EncodeWavHeader(uint8_t* header, uint32_t rate, uint64_t frames) {
 
 void EncodeWavFrames(const int16_t* frames, uint32_t count, uint8_t* out) {
   for (uint32_t i = 0; i < count * 2; i++) Put16(out + 2 * i, uint16_t(frames[i]));
+}
+
+bool WriteWavFrames(OutputFile& file, const int16_t* frames, uint32_t count) {
+  constexpr uint32_t Block = 1024;
+  uint8_t bytes[Block * 4];
+  for (uint32_t done = 0; done < count;) {
+    uint32_t n = count - done < Block ? count - done : Block;
+    EncodeWavFrames(frames + 2 * done, n, bytes);
+    if (!WriteOutputFile(file, bytes, size_t(n) * 4)) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool WriteSilence(int64_t frames, bool (*write)(const int16_t* frames, uint32_t count)) {
+  constexpr uint32_t Block = 1024;
+  static const int16_t silence[Block * 2] = {};
+  for (int64_t left = frames; left > 0;) {
+    uint32_t n = left < Block ? uint32_t(left) : Block;
+    if (!write(silence, n)) return false;
+    left -= n;
+  }
+  return true;
 }

@@ -15,3 +15,11 @@ constexpr uint64_t WavUnknownFrames = UINT64_MAX;
 void EncodeWavHeader(uint8_t* header, uint32_t rate, uint64_t frames);
 // `count` stereo frames as little-endian bytes, 4 a frame.
 void EncodeWavFrames(const int16_t* frames, uint32_t count, uint8_t* out);
+
+struct OutputFile;
+// `count` stereo frames appended to `file` as EncodeWavFrames gives them; false once a write
+// failed (the file's reason says why).
+bool WriteWavFrames(OutputFile& file, const int16_t* frames, uint32_t count);
+// `frames` silent stereo frames handed to `write` a block at a time; false as soon as one
+// write fails.
+bool WriteSilence(int64_t frames, bool (*write)(const int16_t* frames, uint32_t count));
