@@ -158,7 +158,8 @@ TEST(HeadlessOutputs, AFailureAtTheStartOrWhileRunningSaysOneLineAndLeavesNothin
 TEST(HeadlessOutputs, AfterResetHostARunWritesWhatTheFirstRunWrote) {
   std::string folder = MakeFolder();
   ASSERT_FALSE(folder.empty());
-  std::string first = folder + "/first.log", second = folder + "/second.log", odd = folder + "/odd.log";
+  std::string first = folder + "/first.log", second = folder + "/second.log", odd = folder + "/odd.log",
+              oddWav = folder + "/odd.wav";
   auto plainRun = [](const std::string& log) {
     HeadlessWith(log.c_str(), nullptr);
     std::memset(VgaMemory, 0, sizeof VgaMemory);
@@ -169,7 +170,7 @@ TEST(HeadlessOutputs, AfterResetHostARunWritesWhatTheFirstRunWrote) {
   };
   plainRun(first);
   // A run left half done: begun at a later frame, a stop frame, frames hashed, then abandoned.
-  HeadlessWith(odd.c_str(), (folder + "/odd.wav").c_str(), 30);
+  HeadlessWith(odd.c_str(), oddWav.c_str(), 30);
   OpenHeadlessOutputs();
   BeginHeadlessOutputsAt(40);
   PresentFrames(23);
