@@ -192,6 +192,17 @@ bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, 
 }
 
 bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what) {
+  // Another program writes a temporary and it is renamed: a device or FIFO cannot be the target.
+  // Said as written straight, never opened (a FIFO without a reader would block the open).
+  struct stat info;
+  if (path && *path && std::strcmp(path, "-") && stat(path, &info) == 0 && !S_ISREG(info.st_mode) &&
+      !S_ISDIR(info.st_mode)) {
+    file = OutputFile{};
+    file.what = what ? what : "";
+    std::snprintf(file.target, sizeof file.target, "%s", path);
+    file.straight = true;
+    return true;
+  }
   if (!OpenOutputFile(file, path, OutputStdout::Refused, what)) return false;
   if (file.straight) return true;
   close(file.fd);

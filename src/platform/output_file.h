@@ -43,7 +43,8 @@ bool CommitOutputFile(OutputFile& file);
 // Closes the output and removes its temporary; the target is left as it was.
 void AbandonOutputFile(OutputFile& file);
 // The temporary's name for a caller that has another program write it (ffmpeg): created empty
-// and registered for removal like the others.
+// and registered for removal like the others. A target that is a device or FIFO is not opened:
+// the record says it is written straight, for the caller to refuse.
 bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what = "");
 
 // A child process that must not outlive us: killed (and reaped) with the temporaries on a

@@ -152,6 +152,7 @@ bad-targets)
   mkdir -p "$work/dir" "$work/readonly"
   echo x >"$work/file"
   chmod 555 "$work/readonly"
+  mkfifo "$work/fifo"  # no reader: the refusal must not wait for one
   while IFS='|' read -r option target reason; do
     start=$(date +%s%N)
     run --headless "$option" "$target"
@@ -168,6 +169,7 @@ bad-targets)
 --frame-log|$work/file/x.log|$work/file/x.log: Not a directory
 --record|$work/missing/x.mp4|$work/missing/x.mp4: No such file or directory
 --record|-|it needs a file
+--record|$work/fifo|an MP4 file needs a regular file
 EOF
   if [ "$(id -u)" != 0 ]; then
     run --headless --frame-log "$work/readonly/x.log"
@@ -177,7 +179,7 @@ EOF
     echo "skipped: an unwritable folder (root writes anywhere)"
   fi
   chmod 755 "$work/readonly"
-  only "$work" dir err file out readonly
+  only "$work" dir err fifo file out readonly
   ;;
 outputs-on-inputs)
   # An output that is the module file, or two outputs on one file, by any of their names: refused
