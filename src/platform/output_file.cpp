@@ -191,6 +191,47 @@ bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, 
   return FolderTakesFiles(file, path) && CreateTemporary(file, path);
 }
 
+bool OpenSideFile(OutputFile& file, const char* beside, const char* role, bool keepOpen, const char* what) {
+  file = OutputFile{};
+  file.what = what ? what : "";
+  std::snprintf(file.target, sizeof file.target, "%s", beside ? beside : "");
+  if (!beside || !*beside || std::strlen(beside) + 32 >= size_t(OutputPathBytes)) {
+    SetReason(file, "cannot write", ENAMETOOLONG);
+    return false;
+  }
+  if (!FolderTakesFiles(file, beside)) return false;
+  // In the target's folder, named by this process alone and in letters, digits, '-' and '.':
+  // nothing that is there is touched, and the name needs no quoting where it is listed.
+  const char* slash = std::strrchr(beside, '/');
+  int folder = slash ? int(slash - beside) + 1 : 0;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::snprintf(file.temporary, sizeof file.temporary, "%.*splonkworthy-%ld-%u.%s", folder, beside,
+                  long(getpid()), TemporaryCounter++, role);
+    file.slot = RegisterTemporary(file.temporary);
+    int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      std::snprintf(file.target, sizeof file.target, "%.*s", OutputPathBytes - 1, file.temporary);
+      if (keepOpen) {
+        file.fd = fd;
+        file.seekable = true;
+      } else {
+        close(fd);
+      }
+      return true;
+    }
+    int error = errno;
+    ReleaseTemporary(file);
+    if (error != EEXIST) {
+      SetReason(file, "cannot write", error);
+      file.temporary[0] = 0;
+      return false;
+    }
+  }
+  SetReason(file, "cannot write", EEXIST);
+  file.temporary[0] = 0;
+  return false;
+}
+
 bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what) {
   // Another program writes a temporary and it is renamed: a device or FIFO cannot be the target.
   // Said as written straight, never opened (a FIFO without a reader would block the open).

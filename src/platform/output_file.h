@@ -47,6 +47,12 @@ void AbandonOutputFile(OutputFile& file);
 // the record says it is written straight, for the caller to refuse.
 bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what = "");
 
+// A file of the run's own beside the target `beside` (a recording's sound, pieces, list): a
+// temporary of a unique name ending in ".ROLE", whatever lies at any other name there, open for
+// writing when `keepOpen` (else created empty for another program), removed like the others and
+// never renamed into place.
+bool OpenSideFile(OutputFile& file, const char* beside, const char* role, bool keepOpen, const char* what = "");
+
 // A child process that must not outlive us: killed (and reaped) with the temporaries on a
 // signal or at exit. 0 clears it.
 void SetOutputChild(pid_t child);

@@ -206,6 +206,19 @@ bool Spawn(std::vector<std::string>& args, const std::string& ffmpeg, int video,
   return true;
 }
 
+// A file's name as ffmpeg is given it: absolute and behind "file:", so that no name is read as
+// an option ("-x.mp4"), a protocol ("pipe:1.mp4") or a URL.
+std::string FfmpegFileName(const char* path) {
+  std::string name = "file:";
+  if (path[0] != '/') {
+    std::vector<char> folder(4096);
+    while (!getcwd(folder.data(), folder.size()) && errno == ERANGE) folder.resize(folder.size() * 2);
+    name += folder.data();
+    name += '/';
+  }
+  return name + path;
+}
+
 }  // namespace
 
 bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
@@ -267,7 +280,7 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
     // A piece to be joined: one time unit a frame, so that joined pieces keep exact times.
     args.insert(args.end(), {"-video_track_timescale", fps});
   }
-  args.insert(args.end(), {"-f", "mp4", path});
+  args.insert(args.end(), {"-f", "mp4", FfmpegFileName(path)});
 
   bool spawned = Spawn(args, ffmpeg, video[0], audio[0]);
   close(video[0]);
@@ -297,10 +310,10 @@ bool JoinVideoFiles(const char* list, const char* sound, uint32_t soundRate, con
   std::snprintf(rate, sizeof rate, "%u", soundRate);
   std::vector<std::string> args = {
       ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
-      "-f", "concat", "-safe", "0", "-i", list,
-      "-f", "s16le", "-ar", rate, "-ac", "2", "-i", sound,
+      "-f", "concat", "-safe", "0", "-i", FfmpegFileName(list),
+      "-f", "s16le", "-ar", rate, "-ac", "2", "-i", FfmpegFileName(sound),
       "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart", "-f", "mp4", path};
+      "-movflags", "+faststart", "-f", "mp4", FfmpegFileName(path)};
   if (!Spawn(args, ffmpeg, -1, -1)) return false;
   int status = 0;
   while (waitpid(E.child, &status, 0) < 0 && errno == EINTR) {

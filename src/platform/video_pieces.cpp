@@ -110,9 +110,7 @@ int HostRecordingPieces() {
 }
 
 bool OpenVideoPieces(const char* recordPath) {
-  char name[OutputPathBytes + 16];
-  std::snprintf(name, sizeof name, "%s.sound", recordPath);
-  if (!OpenOutputFile(P.sound, name, OutputStdout::Refused, "the video's sound")) {
+  if (!OpenSideFile(P.sound, recordPath, "sound", true, "the video's sound")) {
     std::snprintf(P.failure, sizeof P.failure, "%.*s", int(sizeof P.failure - 1), P.sound.reason);
     return false;
   }
@@ -134,9 +132,10 @@ void HostRecordInPieces(const int64_t* bounds, int count, PlayVideoPiece play) {
   for (int i = 0; i < count; i++) {
     VideoPiece& piece = P.pieces[i];
     piece = VideoPiece{i, bounds[i], bounds[i + 1] - 1};
-    char name[OutputPathBytes + 16];
-    std::snprintf(name, sizeof name, "%s.piece%d", Host.options.recordPath, i);
-    if (!ReserveOutputTemporary(P.files[i], name, "a piece of the video")) FailHeadlessRun(P.files[i].reason);
+    char role[16];
+    std::snprintf(role, sizeof role, "piece%d", i);
+    if (!OpenSideFile(P.files[i], Host.options.recordPath, role, false, "a piece of the video"))
+      FailHeadlessRun(P.files[i].reason);
     P.reports[i].framesSent = 0;
     P.reports[i].failure[0] = 0;
     P.ended[i] = false;
@@ -214,9 +213,7 @@ bool WaitForVideoPieces(void (*report)()) {
 }
 
 bool JoinVideoPieces(const char* videoPath) {
-  char name[OutputPathBytes + 16];
-  std::snprintf(name, sizeof name, "%s.list", Host.options.recordPath);
-  bool ok = OpenOutputFile(P.list, name, OutputStdout::Refused, "the list of pieces") && WriteList();
+  bool ok = OpenSideFile(P.list, Host.options.recordPath, "list", true, "the list of pieces") && WriteList();
   if (!ok) std::fprintf(stderr, "plonkworthy: %s\n", P.list.reason);
   // The pieces, the sound and the list are read under their temporary names and never kept.
   if (ok) {

@@ -271,6 +271,31 @@ foreign-targets)
   only "$home" private.log readonly.log roots.log
   chmod 700 "$work"
   ;;
+record-names)
+  # Names reach ffmpeg as names: ones that look like a protocol, an option or that hold a line
+  # break are recorded into the file so called, in one piece and in several. A FIFO or a file at
+  # a name of the kind the run's side files once had is never touched.
+  have_ffmpeg
+  mkdir "$work/v"
+  mkfifo "$work/v/side.mp4.sound" "$work/v/side.mp4.list"
+  echo keep >"$work/v/side.mp4.piece0"
+  names=("file:y.mp4" "./-dash.mp4" "pipe:1.mp4" $'new\nline.mp4' "side.mp4")
+  for name in "${names[@]}"; do
+    for jobs in 1 2; do
+      (cd "$work/v" && timeout 120 "$program" --record "$name" --jobs $jobs --stop-after-frames 70) >"$work/out" 2>"$work/err"
+      status=$?
+      shown=${name//$'\n'/\\n}
+      if [ $status = 0 ] && [ "$(head -c 8 "$work/v/$name" | tail -c 4)" = ftyp ] && [ "$(wc -c <"$work/out")" -lt 100 ]; then
+        ok "--record '$shown' --jobs $jobs"
+      else
+        fail "--record '$shown' --jobs $jobs: exit $status, $(tail -c 300 "$work/err")"
+      fi
+    done
+  done
+  [ -p "$work/v/side.mp4.sound" ] && [ -p "$work/v/side.mp4.list" ] && [ "$(cat "$work/v/side.mp4.piece0")" = keep ] ||
+    fail "a file beside the target was used"
+  only "$work/v" "-dash.mp4" "file:y.mp4" $'new\nline.mp4' "pipe:1.mp4" side.mp4 side.mp4.list side.mp4.piece0 side.mp4.sound
+  ;;
 *)
   echo "unknown case $case_name"
   exit 1
