@@ -101,7 +101,7 @@ TEST(OutputFile, RemovingTheTemporariesLeavesNothingBehind) {
   OutputFile a, b;
   ASSERT_TRUE(OpenOutputFile(a, (folder + "/a").c_str(), OutputStdout::Refused));
   ASSERT_TRUE(ReserveOutputTemporary(b, (folder + "/b").c_str()));
-  EXPECT_EQ(Entries(folder), 2);
+  EXPECT_EQ(Entries(folder), 1);  // a's temporary has no name; b's lies in the run's own folder
   RemoveOutputTemporaries();  // what a signal or the exit does
   EXPECT_EQ(Entries(folder), 0);
   AbandonOutputFile(a);

@@ -226,7 +226,15 @@ bool FinishVideoOutput(bool ok) {
       }
       break;
   }
-  if (encoded && CommitOutputFile(O.video)) {
+  if (encoded) return true;
+  if (ok) std::fprintf(stderr, "plonkworthy: cannot write the video %s\n", O.video.target);
+  AbandonOutputFile(O.video);
+  return false;
+}
+
+// The video, complete, put in place with the run's other outputs, and the sign-off line.
+bool PlaceVideoOutput() {
+  if (PlaceOutputFile(O.video)) {
     double elapsed = double(MonotonicNanoseconds() - O.startedNs) / 1e9;
     double shown = double(O.videoFrames) / Host.options.fps;
     char took[32];
@@ -236,8 +244,7 @@ bool FinishVideoOutput(bool ok) {
                  elapsed > 0 ? shown / elapsed : 0);
     return true;
   }
-  if (ok) std::fprintf(stderr, "plonkworthy: cannot write the video %s\n", O.video.target);
-  AbandonOutputFile(O.video);
+  std::fprintf(stderr, "plonkworthy: %s\n", O.video.reason);
   return false;
 }
 
@@ -375,32 +382,42 @@ void EndHeadlessFrames() {
 }
 
 int FinishHeadlessOutputs(int status) {
+  // Every output is completed first and put in place only once all of them are: a run that fails
+  // at its end (the join, a signal meanwhile) leaves every target as it was.
   bool ok = status == 0;
-  if (O.frameLogOpen) {
-    O.frameLogOpen = false;
-    if (ok) {
-      if (O.frameLogUsed > 0 && !WriteOutputFile(O.frameLog, O.frameLogBuffer, O.frameLogUsed)) ok = false;
-      O.frameLogUsed = 0;
-      if (!CommitOutputFile(O.frameLog)) ok = false;
-      if (!ok) std::fprintf(stderr, "plonkworthy: %s\n", O.frameLog.reason);
-    } else {
-      AbandonOutputFile(O.frameLog);
-    }
+  bool frameLog = O.frameLogOpen, wav = O.wavOpen, video = O.videoOpen && O.role != VideoRole::Piece;
+  O.frameLogOpen = O.wavOpen = false;
+  if (frameLog && ok) {
+    if (O.frameLogUsed > 0 && !WriteOutputFile(O.frameLog, O.frameLogBuffer, O.frameLogUsed)) ok = false;
+    O.frameLogUsed = 0;
+    if (!CompleteOutputFile(O.frameLog)) ok = false;
+    if (!ok) std::fprintf(stderr, "plonkworthy: %s\n", O.frameLog.reason);
   }
-  if (O.wavOpen) {
-    O.wavOpen = false;
-    if (ok) {
-      uint8_t header[WavHeaderBytes];
-      EncodeWavHeader(header, AudioFileRate, O.wavFrames);
-      if (!PatchOutputFile(O.wav, 0, header, sizeof header) || !CommitOutputFile(O.wav)) {
-        std::fprintf(stderr, "plonkworthy: %s\n", O.wav.reason);
-        ok = false;
-      }
-    } else {
-      AbandonOutputFile(O.wav);
+  if (wav && ok) {
+    uint8_t header[WavHeaderBytes];
+    EncodeWavHeader(header, AudioFileRate, O.wavFrames);
+    if (!PatchOutputFile(O.wav, 0, header, sizeof header) || !CompleteOutputFile(O.wav)) {
+      std::fprintf(stderr, "plonkworthy: %s\n", O.wav.reason);
+      ok = false;
     }
   }
   if (O.videoOpen && !FinishVideoOutput(ok)) ok = false;
+  if (ok) {
+    if (frameLog && !PlaceOutputFile(O.frameLog)) {
+      std::fprintf(stderr, "plonkworthy: %s\n", O.frameLog.reason);
+      ok = false;
+    }
+    if (ok && wav && !PlaceOutputFile(O.wav)) {
+      std::fprintf(stderr, "plonkworthy: %s\n", O.wav.reason);
+      ok = false;
+    }
+    if (ok && video && !PlaceVideoOutput()) ok = false;
+  }
+  if (!ok) {
+    if (frameLog) AbandonOutputFile(O.frameLog);
+    if (wav) AbandonOutputFile(O.wav);
+    if (video) AbandonOutputFile(O.video);
+  }
   SetOutputSignalMessage(nullptr);
   RemoveOutputTemporaries();
   if (status == 0 && !ok) return 2;

@@ -2,6 +2,7 @@
 // list that a signal handler can walk without touching the heap.
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +24,64 @@ volatile sig_atomic_t ChildToKill = 0;
 unsigned TemporaryCounter = 0;
 char SignalMessage[256];
 bool StandardOutputClosed = false;
+// The folder of the run's own beside the recording's target, for what ffmpeg writes by name:
+// PREFIX-PID-START, START the process's start time, so that a later run tells a dead run's
+// folder from a live one's even when the number is used again.
+constexpr const char* RunFolderPrefix = "plonkworthy-run-";
+char RunFolder[OutputPathBytes];
+volatile sig_atomic_t RunFolderMade = 0;
+unsigned RunFolderCounter = 0;
+
+// A process's start time in clock ticks since boot (the 22nd field of /proc/PID/stat), 0 when
+// there is no such process.
+unsigned long long StartTimeOf(long pid) {
+  char path[64], text[1024];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  text[got] = 0;
+  const char* p = std::strrchr(text, ')');  // the name before it may hold anything
+  if (!p) return 0;
+  for (int field = 2; field < 22 && *p; p++)
+    if (*p == ' ') field++;
+  return std::strtoull(p, nullptr, 10);
+}
+
+// Removes the run folders in `folder` of runs that are over (killed: their process is gone, or
+// the number now names another one): only folders of ours, owned by us, and only the files in them.
+void SweepDeadRuns(const char* folder) {
+  DIR* dir = opendir(folder);
+  if (!dir) return;
+  size_t prefix = std::strlen(RunFolderPrefix);
+  while (dirent* entry = readdir(dir)) {
+    long pid = 0;
+    unsigned long long start = 0;
+    char end = 0;
+    if (std::strncmp(entry->d_name, RunFolderPrefix, prefix) ||
+        std::sscanf(entry->d_name + prefix, "%ld-%llu%c", &pid, &start, &end) != 2 || pid <= 0)
+      continue;
+    if (pid == long(getpid()) || StartTimeOf(pid) == start) continue;
+    int run = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (run < 0) continue;
+    if (fstat(run, &info) != 0 || info.st_uid != geteuid()) {
+      close(run);
+      continue;
+    }
+    if (DIR* inside = fdopendir(run)) {
+      while (dirent* file = readdir(inside))
+        if (std::strcmp(file->d_name, ".") && std::strcmp(file->d_name, "..")) unlinkat(run, file->d_name, 0);
+      closedir(inside);
+    } else {
+      close(run);
+    }
+    unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR);
+  }
+  closedir(dir);
+}
 
 void SetReason(OutputFile& file, const char* verb, int error) {
   std::snprintf(file.reason, sizeof file.reason, "%s %s%s%s: %s", verb, file.what, *file.what ? " " : "",
@@ -75,7 +134,92 @@ bool FolderTakesFiles(OutputFile& file, const char* path) {
 }
 
 // Creates TARGET.tmp-PID-N, a name no other run uses.
+// The folder part of `path` ("." for a bare name).
+void FolderOf(const char* path, char* folder, size_t size) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) std::snprintf(folder, size, ".");
+  else if (slash == path) std::snprintf(folder, size, "/");
+  else std::snprintf(folder, size, "%.*s", int(slash - path), path);
+}
+
+bool TakeOwnerAndMode(OutputFile& file, int fd);
+
+// The run's folder beside `beside`, made once (a dead run's left there are removed first).
+bool MakeRunFolder(OutputFile& file, const char* beside) {
+  if (RunFolderMade) return true;
+  char folder[OutputPathBytes];
+  FolderOf(beside, folder, sizeof folder);
+  SweepDeadRuns(folder);
+  std::snprintf(RunFolder, sizeof RunFolder, "%.*s/%s%ld-%llu", OutputPathBytes - 64, folder, RunFolderPrefix,
+                long(getpid()), StartTimeOf(long(getpid())));
+  if (mkdir(RunFolder, 0700) != 0) {
+    SetReason(file, "cannot write", errno);
+    return false;
+  }
+  RunFolderMade = 1;
+  static bool atExit = false;
+  if (!atExit) std::atexit(RemoveOutputTemporaries);
+  atExit = true;
+  return true;
+}
+
+// A file of `role` in the run's folder, listed for removal; open for writing when `keepOpen`.
+bool CreateInRunFolder(OutputFile& file, const char* beside, const char* role, bool keepOpen) {
+  if (!MakeRunFolder(file, beside)) return false;
+  std::snprintf(file.temporary, sizeof file.temporary, "%s/%s-%u", RunFolder, role, RunFolderCounter++);
+  file.slot = RegisterTemporary(file.temporary);
+  int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 || !TakeOwnerAndMode(file, fd)) {
+    if (fd < 0) SetReason(file, "cannot write", errno);
+    if (fd >= 0) close(fd);
+    unlink(file.temporary);
+    ReleaseTemporary(file);
+    file.temporary[0] = 0;
+    return false;
+  }
+  if (keepOpen) {
+    file.fd = fd;
+    file.seekable = true;
+  } else {
+    close(fd);
+  }
+  return true;
+}
+
+// The new file's owner and mode, where it replaces one.
+bool TakeOwnerAndMode(OutputFile& file, int fd) {
+  if (!file.replaces) return true;
+  // The new file is the old one's successor: its owner where we may set it (root), and its
+  // permission bits, so that a private file stays private.
+  bool owned = fchown(fd, file.owner, file.group) == 0;
+  if (!owned) owned = fchown(fd, uid_t(-1), file.group) == 0;  // at least the group, where allowed
+  (void)owned;
+  if (fchmod(fd, file.mode & 07777) == 0) return true;
+  SetReason(file, "cannot write", errno);
+  return false;
+}
+
+// An unnamed file in the target's folder: nothing of it is left if the process is killed.
+bool CreateUnnamedTemporary(OutputFile& file, const char* path) {
+  char folder[OutputPathBytes];
+  FolderOf(path, folder, sizeof folder);
+  int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (!TakeOwnerAndMode(file, fd)) {
+    close(fd);
+    return false;
+  }
+  // The name it will be linked under before the rename: unique to this run.
+  std::snprintf(file.temporary, sizeof file.temporary, "%s.tmp-%ld-%u", path, long(getpid()), TemporaryCounter++);
+  file.fd = fd;
+  file.unnamed = true;
+  file.seekable = true;
+  return true;
+}
+
 bool CreateTemporary(OutputFile& file, const char* path) {
+  if (CreateUnnamedTemporary(file, path)) return true;
+  if (file.reason[0]) return false;
   for (int attempt = 0; attempt < 100; attempt++) {
     std::snprintf(file.temporary, sizeof file.temporary, "%s.tmp-%ld-%u", path, long(getpid()),
                   TemporaryCounter++);
@@ -83,20 +227,12 @@ bool CreateTemporary(OutputFile& file, const char* path) {
     file.slot = RegisterTemporary(file.temporary);
     int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      if (file.replaces) {
-        // The new file is the old one's successor: its owner where we may set it (root), and
-        // its permission bits, so that a private file stays private.
-        bool owned = fchown(fd, file.owner, file.group) == 0;
-        if (!owned) owned = fchown(fd, uid_t(-1), file.group) == 0;  // at least the group, where allowed
-        (void)owned;
-        if (fchmod(fd, file.mode & 07777) != 0) {
-          SetReason(file, "cannot write", errno);
-          close(fd);
-          unlink(file.temporary);
-          ReleaseTemporary(file);
-          file.temporary[0] = 0;
-          return false;
-        }
+      if (!TakeOwnerAndMode(file, fd)) {
+        close(fd);
+        unlink(file.temporary);
+        ReleaseTemporary(file);
+        file.temporary[0] = 0;
+        return false;
       }
       file.fd = fd;
       file.seekable = true;
@@ -195,41 +331,13 @@ bool OpenSideFile(OutputFile& file, const char* beside, const char* role, bool k
   file = OutputFile{};
   file.what = what ? what : "";
   std::snprintf(file.target, sizeof file.target, "%s", beside ? beside : "");
-  if (!beside || !*beside || std::strlen(beside) + 32 >= size_t(OutputPathBytes)) {
+  if (!beside || !*beside || std::strlen(beside) + 64 >= size_t(OutputPathBytes)) {
     SetReason(file, "cannot write", ENAMETOOLONG);
     return false;
   }
-  if (!FolderTakesFiles(file, beside)) return false;
-  // In the target's folder, named by this process alone and in letters, digits, '-' and '.':
-  // nothing that is there is touched, and the name needs no quoting where it is listed.
-  const char* slash = std::strrchr(beside, '/');
-  int folder = slash ? int(slash - beside) + 1 : 0;
-  for (int attempt = 0; attempt < 100; attempt++) {
-    std::snprintf(file.temporary, sizeof file.temporary, "%.*splonkworthy-%ld-%u.%s", folder, beside,
-                  long(getpid()), TemporaryCounter++, role);
-    file.slot = RegisterTemporary(file.temporary);
-    int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      std::snprintf(file.target, sizeof file.target, "%.*s", OutputPathBytes - 1, file.temporary);
-      if (keepOpen) {
-        file.fd = fd;
-        file.seekable = true;
-      } else {
-        close(fd);
-      }
-      return true;
-    }
-    int error = errno;
-    ReleaseTemporary(file);
-    if (error != EEXIST) {
-      SetReason(file, "cannot write", error);
-      file.temporary[0] = 0;
-      return false;
-    }
-  }
-  SetReason(file, "cannot write", EEXIST);
-  file.temporary[0] = 0;
-  return false;
+  if (!FolderTakesFiles(file, beside) || !CreateInRunFolder(file, beside, role, keepOpen)) return false;
+  std::snprintf(file.target, sizeof file.target, "%.*s", OutputPathBytes - 1, file.temporary);
+  return true;
 }
 
 bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what) {
@@ -246,9 +354,9 @@ bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what
   }
   if (!OpenOutputFile(file, path, OutputStdout::Refused, what)) return false;
   if (file.straight) return true;
-  close(file.fd);
-  file.fd = -1;
-  return true;
+  // Checked as any target; the file another program writes by name goes in the run's folder.
+  AbandonOutputFile(file);
+  return CreateInRunFolder(file, path, "output", false);
 }
 
 bool WriteOutputFile(OutputFile& file, const void* bytes, size_t size) {
@@ -279,8 +387,13 @@ bool PatchOutputFile(OutputFile& file, uint64_t offset, const void* bytes, size_
   return true;
 }
 
-bool CommitOutputFile(OutputFile& file) {
+bool CompleteOutputFile(OutputFile& file) {
   bool ok = !file.failed;
+  if (file.unnamed) {
+    // Kept open: an unnamed file is linked from its descriptor when it is put in place.
+    if (!ok) AbandonOutputFile(file);
+    return ok;
+  }
   if (file.fd > 2) {
     if (close(file.fd) != 0 && ok) {
       SetReason(file, "cannot write", errno);
@@ -288,12 +401,8 @@ bool CommitOutputFile(OutputFile& file) {
     }
   }
   file.fd = -1;
-  if (file.temporary[0]) {
-    if (ok && rename(file.temporary, file.target) != 0) {
-      SetReason(file, "cannot write", errno);
-      ok = false;
-    }
-    if (!ok) unlink(file.temporary);
+  if (!ok && file.temporary[0]) {
+    unlink(file.temporary);
     ReleaseTemporary(file);
     file.temporary[0] = 0;
   }
@@ -301,10 +410,50 @@ bool CommitOutputFile(OutputFile& file) {
   return ok;
 }
 
+bool PlaceOutputFile(OutputFile& file) {
+  if (file.failed) return false;
+  if (!file.temporary[0]) return true;
+  if (file.unnamed) {
+    // Named under the temporary's name (listed first, so that a signal finds it), then renamed
+    // over the target: a hard link cannot replace a file.
+    file.slot = RegisterTemporary(file.temporary);
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd);
+    bool linked = linkat(AT_FDCWD, self, AT_FDCWD, file.temporary, AT_SYMLINK_FOLLOW) == 0;
+    int error = errno;
+    if (close(file.fd) != 0 && linked) {
+      error = errno;
+      linked = false;
+      unlink(file.temporary);
+    }
+    file.fd = -1;
+    file.unnamed = false;
+    if (!linked) {
+      SetReason(file, "cannot write", error);
+      ReleaseTemporary(file);
+      file.temporary[0] = 0;
+      file.failed = true;
+      return false;
+    }
+  }
+  bool ok = rename(file.temporary, file.target) == 0;
+  if (!ok) {
+    SetReason(file, "cannot write", errno);
+    unlink(file.temporary);
+  }
+  ReleaseTemporary(file);
+  file.temporary[0] = 0;
+  file.failed = !ok;
+  return ok;
+}
+
+bool CommitOutputFile(OutputFile& file) { return CompleteOutputFile(file) && PlaceOutputFile(file); }
+
 void AbandonOutputFile(OutputFile& file) {
   if (file.fd > 2) close(file.fd);
   file.fd = -1;
-  if (file.temporary[0]) unlink(file.temporary);
+  if (file.temporary[0] && !file.unnamed) unlink(file.temporary);
+  file.unnamed = false;
   ReleaseTemporary(file);
   file.temporary[0] = 0;
 }
@@ -399,6 +548,10 @@ void RemoveOutputTemporaries() {
     unlink(TemporaryPaths[i]);
     TemporaryInUse[i] = 0;
   }
+  if (RunFolderMade) {
+    RunFolderMade = 0;
+    rmdir(RunFolder);
+  }
 }
 
 void ListOutputTemporary(OutputFile& file) {
@@ -410,6 +563,7 @@ void UnlistOutputTemporary(OutputFile& file) { ReleaseTemporary(file); }
 void ForgetOutputTemporaries() {
   for (int i = 0; i < TemporarySlots; i++) TemporaryInUse[i] = 0;
   ChildToKill = 0;
+  RunFolderMade = 0;  // the parent's
 }
 
 void CatchOutputSignals() {

@@ -1,6 +1,8 @@
 // Output files that never harm their target: the target is checked before any work is done, a
-// regular file is written under a temporary name unique to this run and renamed into place only
-// when complete, a device or FIFO is written straight to, and "-" is standard output where the
+// regular file is written to an unnamed temporary in its folder (a named one unique to this run
+// where the file system has none) and linked and renamed into place only when complete; what
+// another program must write by name lives in a folder of the run's own, which a later run
+// removes if this one was killed; a device or FIFO is written straight to, and "-" is standard output where the
 // caller allows it. Temporaries are removed on failure, at exit and on SIGINT, SIGTERM or SIGHUP.
 #pragma once
 #include <sys/types.h>
@@ -21,6 +23,7 @@ struct OutputFile {
   char target[OutputPathBytes] = {};
   char temporary[OutputPathBytes + 64] = {};  // empty when written straight
   char reason[OutputReasonBytes] = {};   // the first failure, one line naming the path
+  bool unnamed = false;     // the temporary has no name yet (O_TMPFILE): it is linked at its place
   bool replaces = false;   // a regular file is at the target: the new one takes its owner and mode
   uid_t owner = 0;
   gid_t group = 0;
@@ -40,6 +43,10 @@ bool PatchOutputFile(OutputFile& file, uint64_t offset, const void* bytes, size_
 // Completes the output: flushes, closes and renames the temporary onto the target. On failure
 // the temporary is removed and `reason` says why.
 bool CommitOutputFile(OutputFile& file);
+// The two halves of CommitOutputFile, for outputs put in place together: the bytes completed
+// (flushed and closed; the temporary removed on failure), then the temporary renamed.
+bool CompleteOutputFile(OutputFile& file);
+bool PlaceOutputFile(OutputFile& file);
 // Closes the output and removes its temporary; the target is left as it was.
 void AbandonOutputFile(OutputFile& file);
 // The temporary's name for a caller that has another program write it (ffmpeg): created empty

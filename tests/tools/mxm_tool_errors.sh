@@ -194,8 +194,8 @@ else
 fi
 rm -f "$work/out.wav"
 
-# A signal at several points of a long render: at its start, and at moments after its
-# temporary appeared. The temporary goes, the target stays. (A job started with & in a script
+# A signal at several points of a long render: at its start, and at moments after it opened its
+# temporary. The temporary goes, the target stays. (A job started with & in a script
 # inherits SIGINT ignored until the tool installs its handlers, so the start gets SIGTERM.)
 echo old >"$work/out.wav"
 for point in TERM:start INT:0 TERM:0.3 HUP:1 INT:2; do
@@ -203,7 +203,8 @@ for point in TERM:start INT:0 TERM:0.3 HUP:1 INT:2; do
   pid=$!
   if [ "${point#*:}" != start ]; then
     for _ in $(seq 600); do
-      ls "$work"/out.wav.tmp-* >/dev/null 2>&1 && break
+      # The temporary has no name: the render holds it open in the work folder.
+      ls -l /proc/$pid/fd 2>/dev/null | grep -q -- "$work/" && break
       sleep 0.1
     done
     sleep "${point#*:}"

@@ -129,9 +129,9 @@ record-child-dies-with-us)
     sleep 0.3
     if pgrep -f "$work/k.mp4" >/dev/null; then fail "SIG$signal: ffmpeg outlived us"; else ok "SIG$signal: ffmpeg is gone"; fi
     [ -e "$work/k.mp4" ] && fail "SIG$signal: a video was left"
-    # SIGKILL cannot be caught: its temporaries may stay (the pieces of a recording in pieces
-    # are removed by their own processes); any other signal leaves nothing.
-    [ $signal = KILL ] && rm -f "$work"/k.mp4.tmp-* "$work"/k.mp4.sound.tmp-*
+    # SIGKILL cannot be caught: the run's folder stays, for the next run to remove (the case
+    # killed-runs); any other signal leaves nothing.
+    [ $signal = KILL ] && rm -rf "$work"/plonkworthy-run-*
   done
   only "$work"
   ;;
@@ -295,6 +295,84 @@ record-names)
   [ -p "$work/v/side.mp4.sound" ] && [ -p "$work/v/side.mp4.list" ] && [ "$(cat "$work/v/side.mp4.piece0")" = keep ] ||
     fail "a file beside the target was used"
   only "$work/v" "-dash.mp4" "file:y.mp4" $'new\nline.mp4' "pipe:1.mp4" side.mp4 side.mp4.list side.mp4.piece0 side.mp4.sound
+  ;;
+record-fails-keeps-targets)
+  # A recording whose join fails, or that is stopped during it, changes no target: the WAV and the
+  # frame log of the run are put in place only with the video. An ffmpeg in front of the real one
+  # fails the join, or holds it until the signal.
+  have_ffmpeg
+  mkdir "$work/bin" "$work/t"
+  real=$(command -v ffmpeg)
+  printf '#!/bin/sh\nfor a; do\n  if [ "$a" = concat ]; then\n    touch "%s/joining"\n    [ -n "${HOLD_JOIN:-}" ] && exec sleep 60\n    exit 1\n  fi\ndone\nexec %s "$@"\n' \
+    "$work" "$real" >"$work/bin/ffmpeg"
+  chmod +x "$work/bin/ffmpeg"
+  for way in fail INT TERM; do
+    for target in show.wav show.log show.mp4; do echo old >"$work/t/$target"; done
+    rm -f "$work/joining"
+    hold=""
+    [ $way != fail ] && hold=1
+    PATH="$work/bin:$PATH" HOLD_JOIN=$hold timeout 120 "$program" --record "$work/t/show.mp4" --jobs 2 \
+      --wav "$work/t/show.wav" --frame-log "$work/t/show.log" --stop-after-frames 140 >/dev/null 2>"$work/err" &
+    pid=$!
+    if [ $way != fail ]; then
+      for _ in $(seq 600); do [ -e "$work/joining" ] && break; sleep 0.1; done
+      kill -$way $pid
+    fi
+    wait $pid
+    status=$?
+    kept=$(cat "$work/t/show.wav" "$work/t/show.log" "$work/t/show.mp4" | tr -d '\n')
+    if [ -e "$work/joining" ] && { [ $way = fail ] && [ $status = 2 ] || [ $status -ge 128 ]; } && [ "$kept" = oldoldold ]; then
+      ok "join $way: exit $status, every target as it was"
+    else
+      fail "join $way: exit $status, targets now '$kept': $(tail -c 300 "$work/err")"
+    fi
+    sleep 0.3
+    only "$work/t" show.log show.mp4 show.wav
+  done
+  ;;
+killed-runs)
+  # SIGKILL cannot be caught. The WAV and the frame log leave nothing named (unnamed temporaries);
+  # a recording leaves only its run's folder, which the next run beside it removes; a live run's
+  # folder is never touched by another run.
+  mkdir "$work/k"
+  for delay in 0.2 0.6; do
+    "$program" --headless --wav "$work/k/show.wav" --frame-log "$work/k/show.log" >/dev/null 2>&1 &
+    pid=$!
+    sleep $delay
+    kill -KILL $pid
+    wait $pid 2>/dev/null
+    left=$(ls -A "$work/k")
+    [ -z "$left" ] && ok "SIGKILL after $delay s of --wav and --frame-log: nothing left" ||
+      fail "SIGKILL after $delay s of --wav and --frame-log left: $left"
+    rm -f "$work"/k/*
+  done
+  have_ffmpeg
+  for jobs in 1 3; do
+    "$program" --record "$work/k/show.mp4" --jobs $jobs >/dev/null 2>&1 &
+    pid=$!
+    sleep 2
+    kill -KILL $pid
+    wait $pid 2>/dev/null
+    sleep 0.5  # the pieces' processes follow their parent
+    left=$(cd "$work/k" && ls -A)
+    [[ $left == plonkworthy-run-$pid-* ]] && [ "$(wc -l <<<"$left")" = 1 ] &&
+      ok "SIGKILL during --record --jobs $jobs: only the run's folder is left" ||
+      fail "SIGKILL during --record --jobs $jobs left: $left"
+    run --record "$work/k/next.mp4" --stop-after-frames 10
+    [ $status = 0 ] && [ "$(cd "$work/k" && ls -A)" = next.mp4 ] &&
+      ok "the next run removed the killed run's folder" || fail "after the next run: $(cd "$work/k" && ls -A | tr '\n' ' ')"
+    rm -f "$work/k/next.mp4"
+  done
+  # A folder of a run that still goes on stays.
+  "$program" --record "$work/k/long.mp4" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do ls "$work/k" | grep -q plonkworthy-run && break; sleep 0.1; done
+  run --record "$work/k/short.mp4" --stop-after-frames 10
+  ls "$work/k" | grep -q "plonkworthy-run-$pid-" && [ $status = 0 ] && ok "a live run's folder is left alone" ||
+    fail "a live run's folder: exit $status, $(ls -A "$work/k" | tr '\n' ' ')"
+  kill -INT $pid
+  wait $pid 2>/dev/null
+  only "$work/k" short.mp4
   ;;
 *)
   echo "unknown case $case_name"
