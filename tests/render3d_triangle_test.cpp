@@ -92,6 +92,7 @@ class Triangle : public ::testing::Test {
     std::fill(GuardedFrame, GuardedFrame + GuardedPixels, uint8_t(0xAA));
     DepthBuffer = GuardedDepth + GuardStart;
     FrameBuffer = GuardedFrame + GuardStart;
+    Drawing.frame = FrameBuffer;  // the renderer draws where the start-up told it to
     UseProbe(Probe::EnvU);
     ClearScreen();
   }
@@ -99,6 +100,7 @@ class Triangle : public ::testing::Test {
     EXPECT_TRUE(GuardsIntact()) << "something was drawn outside the screen";
     DepthBuffer = savedDepth;
     FrameBuffer = savedFrame;
+    Drawing.frame = FrameBuffer;
   }
   int16_t* savedDepth = nullptr;
   uint8_t* savedFrame = nullptr;

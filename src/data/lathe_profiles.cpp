@@ -1,6 +1,6 @@
 #include "data/lathe_profiles.h"
 
-const LatheProfile LatheProfiles[StoredObjects] = {
+const LatheProfile LatheProfiles[LatheProfileCount] = {
     {{{-25, 0}, {-30, 30}, {-20, 50}, {0, 100}, {0, 90}, {0, 30}, {0, 5}, {80, 50}, {90, 0}}},
     {{{-60, 0}, {-60, 30}, {-40, 20}, {-40, 5}, {0, 5}, {10, 20}, {40, 50}, {30, 30}, {30, 0}}},
     {{{-20, 0}, {-20, 80}, {10, 100}, {10, 90}, {-10, 60}, {-10, 10}, {50, 10}, {60, 60}, {50, 0}}},

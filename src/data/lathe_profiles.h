@@ -1,5 +1,13 @@
-// The five lathe profiles of the object store: nine (height, radius) pairs each.
+// The five lathe profiles of the object store: nine (height, radius) pairs each, ring 0 first.
 #pragma once
-#include "render3d/render3d_state.h"
+#include <cstdint>
 
-extern const LatheProfile LatheProfiles[StoredObjects];
+constexpr int LatheRings = 9;
+constexpr int LatheProfileCount = 5;
+
+struct LatheProfile {
+  int16_t pairs[LatheRings][2];
+};
+static_assert(sizeof(LatheProfile) == 36);
+
+extern const LatheProfile LatheProfiles[LatheProfileCount];

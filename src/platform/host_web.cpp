@@ -1,6 +1,7 @@
 // The web page host (emscripten): each frame goes to the page's canvas, the page is the audio
-// device (it asks for the music's frames and plays them), and the music clock follows the sound
-// the page has played. The page's entry points are in src/runtime/main_web.cpp.
+// device (it asks for the music's frames, WebRenderSound, and plays them), and the music clock
+// follows the sound the page has played. The page's entry points into the show are in
+// src/runtime/main_web.cpp.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 int32_t WebSoundRate = 0;
 AudioFillFunction WebSoundFill = nullptr;
 static uint32_t FrameRgba[ScreenBytes];  // the presented frame, RGBA bytes as the canvas wants
+constexpr int SoundChunkFrames = 4096;     // the most frames one WebRenderSound call gives
+static int16_t SoundChunk[SoundChunkFrames * 2];  // written by WebRenderSound, read by the page
 
 // The page's side: show a frame, and the number of sound frames heard since the music started.
 EM_JS(void, PageShowFrame, (const uint32_t* rgba), {
@@ -25,6 +28,21 @@ EM_JS(void, PageMusicStarted, (), { Module.plonkMusicStarted(); });
 EM_JS(void, PageSoundStopped, (), { Module.plonkSoundStopped(); });
 EM_JS(void, PageSoundHold, (), { Module.plonkSoundHold(); });
 EM_JS(void, PageSoundFrom, (double frame), { Module.plonkSoundFrom(frame); });
+EM_JS(void, PageTakeSound, (const int16_t* frames, int32_t count), {
+  Module.plonkTakeSound(HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2));
+});
+
+// Hands the page the next `frames` stereo frames of the music (at most SoundChunkFrames).
+extern "C" EMSCRIPTEN_KEEPALIVE void WebRenderSound(int32_t frames) {
+  if (frames <= 0) return;
+  if (frames > SoundChunkFrames) frames = SoundChunkFrames;
+  if (WebSoundFill) {
+    WebSoundFill(SoundChunk, uint32_t(frames));
+  } else {
+    for (int i = 0; i < frames * 2; i++) SoundChunk[i] = 0;  // silent: no card, or stopped
+  }
+  PageTakeSound(SoundChunk, frames);
+}
 
 void WebWaitRetrace() {
   // The page presents at the end of the animation frame it is in: that is this frame's retrace.

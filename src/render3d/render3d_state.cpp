@@ -16,5 +16,6 @@ alignas(32) uint16_t DeferredBump[DeferredPixels];
 alignas(32) uint16_t DeferredLight[DeferredPixels];
 double LatheAngleStep = 0.0;
 Render3dState Render3d;
+DrawingBuffers Drawing;
 
 void ResetRender3dState() { Render3d = Render3dState{}; }

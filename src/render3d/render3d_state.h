@@ -4,11 +4,13 @@
 #pragma once
 #include <cstdint>
 
-constexpr int ObjectRings = 9;
+#include "data/lathe_profiles.h"
+
+constexpr int ObjectRings = LatheRings;  // one ring of vertices for each pair of the profile
 constexpr int ObjectSegments = 4;
 constexpr int ObjectVertices = ObjectRings * ObjectSegments;  // 36
 constexpr int ObjectFaces = 64;
-constexpr int StoredObjects = 5;
+constexpr int StoredObjects = LatheProfileCount;  // one object for each lathe profile
 
 struct Vertex {
   float x, y, z;        // object space; y is the lathe axis
@@ -39,12 +41,6 @@ struct ProjectionWords {
   int16_t focal, distance, centreX, centreY;
 };
 
-// Nine (height, radius) pairs, ring 0 first.
-struct LatheProfile {
-  int16_t pairs[ObjectRings][2];
-};
-static_assert(sizeof(LatheProfile) == 36);
-
 extern Face* FaceList;                  // 64 faces shared by all objects
 extern Vertex* ObjectStore[StoredObjects];
 extern Vertex* WorkingObject;           // what FrameStep draws
@@ -66,6 +62,19 @@ extern uint16_t DeferredBump[DeferredPixels];
 extern uint16_t DeferredLight[DeferredPixels];
 
 extern double LatheAngleStep;           // 2 pi / 4, set with the face list
+
+// Buffers of other subsystems that the renderer uses, handed over by the start-up once they are
+// allocated: the frame being drawn (320x200 palette indices) and the tables the object's
+// surface is lit with (the bump offsets, as two tables and as pairs in one word with u in the
+// low byte, and the light map).
+struct DrawingBuffers {
+  uint8_t* frame = nullptr;
+  const int8_t* bumpOffsetU = nullptr;
+  const int8_t* bumpOffsetV = nullptr;
+  const uint16_t* bumpOffsetPairs = nullptr;
+  const uint8_t* lightMap = nullptr;
+};
+extern DrawingBuffers Drawing;
 
 // The object's variables: set by the timeline, the morph counted down per time step.
 struct Render3dState {

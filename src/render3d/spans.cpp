@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "effects/effects_state.h"
 #include "platform/cpu.h"
 #include "platform/platform.h"
 #include "render3d/raster.h"
@@ -19,9 +18,9 @@
 // bits of its start values and gradients, in 16-bit arithmetic that wraps the same way.
 static inline uint8_t Texel(uint16_t envU, uint16_t envV, uint16_t bumpU, uint16_t bumpV) {
   uint32_t bump = uint32_t(bumpV & 0xFF00) | uint32_t(bumpU >> 8);
-  uint8_t u = uint8_t((envU >> 8) + BumpOffsetU[bump]);
-  uint8_t v = uint8_t((envV >> 8) + BumpOffsetV[bump]);
-  return LightMap[v << 8 | u];
+  uint8_t u = uint8_t((envU >> 8) + Drawing.bumpOffsetU[bump]);
+  uint8_t v = uint8_t((envV >> 8) + Drawing.bumpOffsetV[bump]);
+  return Drawing.lightMap[v << 8 | u];
 }
 
 void DrawSpanPortable(int16_t* depthRow, uint8_t* frameRow, int left, int right, const SpanStart& s) {
@@ -75,9 +74,9 @@ void DrawSpanLanes(int16_t* depthRow, uint8_t* frameRow, int left, int right,
   const __m128i laneColumn = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
   const __m128i pastLastColumn = Broadcast(uint16_t(right + 1));
   const __m128i highByte = Broadcast(0xFF00);
-  const uint8_t* lightMap = LightMap;
-  const int8_t* bumpOffsetU = BumpOffsetU;
-  const int8_t* bumpOffsetV = BumpOffsetV;
+  const uint8_t* lightMap = Drawing.lightMap;
+  const int8_t* bumpOffsetU = Drawing.bumpOffsetU;
+  const int8_t* bumpOffsetV = Drawing.bumpOffsetV;
   // Only the depth runs along with every window; the four texture values are worked out for
   // the windows in which some pixel is nearer.
   __m128i depth = _mm_add_epi16(Broadcast(start[SpanDepth]), lanes.steps[SpanDepth]);
@@ -179,7 +178,7 @@ void DrawSpans(TriangleEdges& edges, int rows) {
     if (right - left > 0) {
       for (int i = 0; i < SpanValueCount; i++) span.value[i] = uint16_t(start8[i]);
       int16_t* depthRow = DepthBuffer + edges.rowOffset;
-      uint8_t* frameRow = FrameBuffer + edges.rowOffset;
+      uint8_t* frameRow = Drawing.frame + edges.rowOffset;
 #if defined(__SSE2__)
       DrawSpanLanes(depthRow, frameRow, left, right, span.value, lanes);
 #else

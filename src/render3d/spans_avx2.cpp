@@ -19,7 +19,6 @@
 
 #include <array>
 
-#include "effects/effects_state.h"
 #include "platform/platform.h"
 #include "render3d/raster.h"
 #include "render3d/render3d_state.h"
@@ -72,9 +71,9 @@ inline __attribute__((always_inline)) uint32_t Bumped(uint32_t light, uint32_t b
 
 // The texels of the list.
 PLONK_TARGET_AVX2 void DrawPassed(PassedPixels& list, int count, uint8_t* frame) {
-  const uint8_t* lightMap = LightMap;
-  const int8_t* bumpOffsetU = BumpOffsetU;
-  const int8_t* bumpOffsetV = BumpOffsetV;
+  const uint8_t* lightMap = Drawing.lightMap;
+  const int8_t* bumpOffsetU = Drawing.bumpOffsetU;
+  const int8_t* bumpOffsetV = Drawing.bumpOffsetV;
   for (int i = 0; i < count; i++) {
     uint32_t bump = list.addresses[i] & 0xFFFF, light = list.addresses[i] >> 16;
     frame[list.place[i]] = lightMap[Bumped(light, bump, bumpOffsetU, bumpOffsetV)];
@@ -94,9 +93,9 @@ constexpr int FullColumn[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14
 
 // The texels of the whole windows: sixteen pixels each, at places known from the window's first.
 PLONK_TARGET_AVX2 void DrawFull(const FullWindows& full, int count, uint8_t* frame) {
-  const uint8_t* lightMap = LightMap;
-  const int8_t* bumpOffsetU = BumpOffsetU;
-  const int8_t* bumpOffsetV = BumpOffsetV;
+  const uint8_t* lightMap = Drawing.lightMap;
+  const int8_t* bumpOffsetU = Drawing.bumpOffsetU;
+  const int8_t* bumpOffsetV = Drawing.bumpOffsetV;
   for (int w = 0; w < count; w++) {
     uint8_t* pixels = frame + full.place[w];
     const uint32_t* addresses = full.addresses[w];
@@ -322,9 +321,9 @@ PLONK_TARGET_AVX2 void DrawSpansDeferredAvx2(TriangleEdges& edges, int rows) {
 }
 
 PLONK_TARGET_AVX2 void DrawDeferredTexelsAvx2() {
-  const uint8_t* lightMap = LightMap;
-  const uint16_t* bumpOffsets = BumpOffsetPairs;
-  uint8_t* frame = FrameBuffer;
+  const uint8_t* lightMap = Drawing.lightMap;
+  const uint16_t* bumpOffsets = Drawing.bumpOffsetPairs;
+  uint8_t* frame = Drawing.frame;
   const __m256i empty = Broadcast(uint16_t(DepthEmpty));
   for (int k = 0; k < ScreenBytes; k += Lanes) {
     const __m256i open = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(DepthBuffer + k)), empty);
@@ -365,18 +364,18 @@ PLONK_TARGET_AVX2 void DrawSpansAvx2(TriangleEdges& edges, int rows) {
     uint16_t start[SpanValueCount];
     if (!RowSpan(edges, gradient, left, right, start)) continue;
     if (count > ListRoom - Lanes - ScreenWidth) {
-      DrawPassed(list, count, FrameBuffer);
+      DrawPassed(list, count, Drawing.frame);
       count = 0;
     }
     if (fullCount > FullRoom - ScreenWidth / Lanes) {
-      DrawFull(full, fullCount, FrameBuffer);
+      DrawFull(full, fullCount, Drawing.frame);
       fullCount = 0;
     }
     TestSpan(DepthBuffer + edges.rowOffset, edges.rowOffset, left, right, start, lanes, list, count, full,
              fullCount);
   }
-  DrawPassed(list, count, FrameBuffer);
-  DrawFull(full, fullCount, FrameBuffer);
+  DrawPassed(list, count, Drawing.frame);
+  DrawFull(full, fullCount, Drawing.frame);
 }
 
 #endif

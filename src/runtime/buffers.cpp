@@ -69,6 +69,7 @@ const BufferSlot BufferTable[BufferCount] = {
 void AllocateBuffers() {
   for (const BufferSlot& slot : BufferTable) *slot.target = Allocate(slot.bytes);
   Effects.currentTexture = Texture;
+  Drawing = DrawingBuffers{FrameBuffer, BumpOffsetU, BumpOffsetV, BumpOffsetPairs, LightMap};
 }
 
 namespace {
