@@ -203,7 +203,7 @@ TEST(Program, FramesOutSaysWhatItWritesAndRefusesFramesPastTheRun) {
   } cases[] = {
       {"--fps 35 --stop-at 0:10", 0, "writing 350 PNG files into "},
       {"--start-at scene:28 --stop-at scene:30", 0, "writing 897 PNG files into "},
-      {"--start-at scene:47 --stop-after-frames 3", 0, "writing 1 PNG file into "},
+      {"--start-at scene:47 --stop-after-frames 3", 0, "writing 3 PNG files into "},  // counted from the start
       {"--frames 999999", 2, "--frames: this run presents frames 1 to 15911 (at 70 Hz), not 999999"},
       {"--frames 15900-15912", 2, "presents frames 1 to 15911 (at 70 Hz), not 15912"},
       {"--fps 60 --frames 1,99999", 2, "presents frames 1 to 13638 (at 60 Hz), not 99999"},

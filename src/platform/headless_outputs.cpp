@@ -270,6 +270,10 @@ void BeginHeadlessOutputsAt(int64_t frame) {
 
 int64_t HeadlessStopFrame() { return O.stopFrame; }
 
+void HostStopAtFrame(int64_t frame) {
+  if (O.role != VideoRole::Piece) O.stopFrame = frame;
+}
+
 void FailHeadlessRun(const char* reason) {
   // A piece's failure is said by the parent, with the piece's frames.
   if (O.role == VideoRole::Piece) {

@@ -44,6 +44,8 @@ void HostExpectShowLength(int64_t timerTicks);
 // must keep within them (else the run fails), --frames-out alone says what it will write, and
 // --record notes a file name that says another format than MP4.
 void HostExpectFrames(int64_t first, int64_t last);
+// The run ends with this frame of the show (--stop-after-frames counted from the start).
+void HostStopAtFrame(int64_t frame);
 
 // The music clock (clock.cpp): timer ticks since MusicStart (0 before it), on the host's clock.
 void HostMarkMusicStart();

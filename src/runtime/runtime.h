@@ -59,6 +59,9 @@ struct ShowOptions {
 // The frames the run presents: *first is the first (0: from the start, whose first frame is 1),
 // *last the last (0: unknown, a song that never reaches the last cue); ends asked for included.
 void ShowFrameSpan(const ShowOptions& options, int64_t* first, int64_t* last);
+// The show's frame number with which --stop-after-frames N ends the run: N frames presented from
+// where it starts.
+int64_t StopAfterFramesFrame(const ShowOptions& options);
 // The first frame of scene n (0 for the first scene).
 int64_t FirstFrameOfScene(int scene);
 

@@ -97,6 +97,7 @@ static const std::vector<uint8_t>& SongImage() {
 static int64_t CheckPlace(const ShowPlace& place, const char* option, int64_t showEnd) {
   if (place.kind == ShowPlaceKind::Scene) {
     if (place.scene < 1 || place.scene > SceneCount) RefusePlace(option, "the show has scenes 1 to 47");
+    if (place.scene > 1 && SceneStartTicks(place.scene) == 0) RefusePlace(option, "the song never reaches that scene");
     return SceneStartTicks(place.scene);
   }
   if (showEnd > 0 && place.ticks >= showEnd) {
@@ -168,10 +169,20 @@ static void LoadModuleOption(const ShowOptions& options) {
   if (end > 0) return;
   const int16_t lastCue = int16_t(SceneTable[SceneCount - 1].endCue);
   if (options.stopAfterFrames > 0) return;  // the run ends when it says
+  // A stop at a time ends it too, within the hour the song is measured for (past it a run
+  // without a window would play for hours).
+  if (options.stopAt.kind == ShowPlaceKind::Seconds) {
+    if (options.stopAt.ticks <= 3600 * TimerHz) return;
+    std::fprintf(stderr,
+                 "plonkworthy: --stop-at: %s never reaches order %d row %d and is measured for an hour "
+                 "at most; stop within it, or end the run with --stop-after-frames N\n",
+                 options.modulePath, lastCue >> 8, lastCue & 0xFF);
+    ExitProgram(2);
+  }
   if (!options.hasViewer) {
     std::fprintf(stderr,
                  "plonkworthy: %s never reaches order %d row %d, where the show ends; add "
-                 "--stop-after-frames N to end a run without a window\n",
+                 "--stop-after-frames N or --stop-at TIME to end a run without a window\n",
                  options.modulePath, lastCue >> 8, lastCue & 0xFF);
     ExitProgram(2);
   }
@@ -188,6 +199,7 @@ void StartIntro(const char* const* environment, const ShowOptions& options) {
     HostExpectShowLength(ShowEndTicks());
   }
   ApplyPlaces(options);
+  if (options.stopAfterFrames > 0) HostStopAtFrame(StopAfterFramesFrame(options));
   if (options.checkFrameSpan) {
     int64_t first = 0, last = 0;
     ShowFrameSpan(options, &first, &last);

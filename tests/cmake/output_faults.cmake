@@ -3,7 +3,8 @@
 foreach(case device-targets record-full-disk full-disk-leaves-nothing signals-leave-nothing
              record-child-dies-with-us two-runs-one-target bad-targets
              outputs-on-inputs closed-streams foreign-targets record-names
-             record-fails-keeps-targets killed-runs)
+             record-fails-keeps-targets killed-runs
+             stops-from-the-start)
   add_test(NAME output_faults_${case}
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/output_faults.sh ${case} $<TARGET_FILE:plonkworthy>)
   set_tests_properties(output_faults_${case} PROPERTIES SKIP_RETURN_CODE 77)

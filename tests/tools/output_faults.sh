@@ -374,6 +374,47 @@ killed-runs)
   wait $pid 2>/dev/null
   only "$work/k" short.mp4
   ;;
+stops-from-the-start)
+  # --stop-after-frames N counts the frames presented from where the run starts: options | frame
+  # lines | the first frame presented.
+  while IFS='|' read -r options lines first; do
+    # shellcheck disable=SC2086
+    run --headless --frame-log - --wav "$work/s.wav" $options
+    got=$(grep -c '^frame' "$work/out")
+    from=$(grep -m1 '^frame' "$work/out" | cut -d' ' -f2)
+    sound=$(($(stat -c %s "$work/s.wav") - 44))
+    # The sound runs from the first frame to the last: about 48000 / 70 frames of it between two.
+    if [ $status = 0 ] && [ "$got" = "$lines" ] && [ "$from" = "$first" ] && [ $sound -ge $(((lines - 1) * 685 * 4 * 8 / 10)) ]; then
+      ok "$options: $got frames from frame $from, $sound bytes of sound"
+    else
+      fail "$options: exit $status, $got frames from frame $from, $sound bytes of sound: $err"
+    fi
+  done <<CASES
+--stop-after-frames 10|10|1
+--start-at 226 --stop-after-frames 10|10|15820
+--start-at scene:28 --stop-after-frames 400|400|5830
+--start-at scene:2 --stop-after-frames 1|1|229
+CASES
+  # A stop that never comes is refused with one line naming what ends the run.
+  # shellcheck source=tests/tools/xm_fixtures.sh
+  source "$(dirname "$0")/xm_fixtures.sh"
+  make_loops_xm "$work/endless.xm"
+  while IFS='|' read -r says options; do
+    # shellcheck disable=SC2086
+    run --headless --module "$work/endless.xm" $options
+    [ $status = 2 ] && grep -qF -- "$says" <<<"$err" && [ "$(wc -l <<<"$err")" = 1 ] && ok "$options: $err" ||
+      fail "$options: exit $status, $err"
+  done <<CASES
+--stop-after-frames N|--stop-at 99999.5
+the song never reaches that scene|--stop-at scene:30 --stop-after-frames 10
+the song never reaches that scene|--start-at scene:3 --stop-after-frames 10
+--stop-at TIME|--frame-log $work/never.log
+CASES
+  run --headless --module "$work/endless.xm" --stop-at 1.5 --frame-log "$work/endless.log"
+  [ $status = 0 ] && [ "$(grep -c '^frame' "$work/endless.log")" -ge 100 ] && ok "--stop-at 1.5 ends a song that never ends" ||
+    fail "--stop-at 1.5 with a song that never ends: exit $status, $err"
+  only "$work" endless.log endless.xm err out s.wav
+  ;;
 *)
   echo "unknown case $case_name"
   exit 1
