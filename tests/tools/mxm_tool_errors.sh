@@ -361,7 +361,12 @@ fi
 # Out of memory, at the file's reading and at its conversion: one line naming what could not be
 # had, exit 2, no output and no temporary.
 make_large_xm "$work/large8.xm" 8 $((48 << 20))
-for limit in 60000 150000; do
+limits="60000 150000"
+if ldd "$mxm" 2>/dev/null | grep -q libasan; then
+  echo "skipped: out of memory (a sanitizer build reserves its shadow memory beyond any such limit)"
+  limits=""
+fi
+for limit in $limits; do
   (ulimit -v $limit && exec "$mxm" render "$work/large8.xm" "$work/out.wav") >/dev/null 2>"$work/stderr"
   status=$?
   [ $status = 2 ] && [ "$(grep -c . "$work/stderr")" = 1 ] && grep -q "out of memory for .*large8.xm" "$work/stderr" &&
