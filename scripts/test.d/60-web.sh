@@ -55,6 +55,15 @@ print(1 if samples and max(abs(v) for v in samples) > 328 else 0)
 PY
 )
 rm -f "$out/native.wav" "$out/node.wav"
+# PNG frames: the same encoder on both, the same bytes.
+build/plonkworthy --headless --frames-out "$out/png-native" --frames 1,2000,9000 --stop-after-frames 9000 >/dev/null 2>&1
+node --no-experimental-fetch build-web/plonkworthy-node.js --headless --frames-out "$out/png-node" \
+  --frames 1,2000,9000 --stop-after-frames 9000 >/dev/null 2>&1
+if [ "$(ls "$out/png-native" | wc -l)" = 3 ] && diff -r "$out/png-native" "$out/png-node" >/dev/null; then
+  echo "ok   the PNG frames are the same (3 files)"
+else
+  echo "FAIL the PNG frames differ"; diff -rq "$out/png-native" "$out/png-node" || true; failed=1
+fi
 build/plonkworthy --tables-out "$out/tables-native" >/dev/null
 node --no-experimental-fetch build-web/plonkworthy-node.js --tables-out "$out/tables-node" >/dev/null
 if diff -r "$out/tables-native" "$out/tables-node" >/dev/null; then
@@ -78,7 +87,8 @@ for _ in $(seq 50); do
   python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
   sleep 0.1
 done
-PLONK_AUDIBLE=$audible NODE_PATH="$tools/node_modules" node tests/web/page_check.js "http://127.0.0.1:$port/" || failed=1
+PLONK_AUDIBLE=$audible PLONK_PROGRAM=build/plonkworthy PLONK_PAGE_DIR=build-web/page \
+  NODE_PATH="$tools/node_modules" node tests/web/page_check.js "http://127.0.0.1:$port/" || failed=1
 
 size=$(cat build-web/page/index.html build-web/page/*.js build-web/page/*.css build-web/page/*.wasm | wc -c)
 echo "page download: $size bytes (wasm $(wc -c <build-web/page/plonkworthy.wasm), JavaScript, HTML, CSS)"

@@ -35,7 +35,7 @@ arch=$(dpkg --print-architecture)
   fail "the package is called $(basename "$deb"), not plonkworthy_${version}_${arch}.deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "     Depends: $depends"
-for lib in libc6 libpng16-16 libsdl2-2.0-0 libstdc++6; do
+for lib in libc6 libsdl2-2.0-0 libstdc++6; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = ffmpeg ] || fail "Recommends is not ffmpeg"

@@ -39,6 +39,8 @@ void WebMarkMusicStart();
 extern int32_t WebSoundRate;  // frames per second of the page's sound; set when the show starts
 // The music's renderer while the page plays it (between AudioDeviceOpen and AudioDeviceClose).
 extern AudioFillFunction WebSoundFill;
+// Tells the page's script the numbers of the viewer's requests by their names.
+void WebLearnRequests();
 
 // FNV-1a 64 over video memory and the colour table levels: the frame log's hash.
 uint64_t FrameHash();

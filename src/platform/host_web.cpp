@@ -7,17 +7,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/audio_out.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/platform_state.h"
+#include "platform/png_encoder.h"
+#include "platform/show_control.h"
 
 int32_t WebSoundRate = 0;
 AudioFillFunction WebSoundFill = nullptr;
 static uint32_t FrameRgba[ScreenBytes];  // the presented frame, RGBA bytes as the canvas wants
 constexpr int SoundChunkFrames = 4096;     // the most frames one WebRenderSound call gives
 static int16_t SoundChunk[SoundChunkFrames * 2];  // written by WebRenderSound, read by the page
+// The presented frame as the machine held it at its retrace (video memory moves on to the next
+// frame right after): what F12 saves.
+static uint8_t PresentedPixels[ScreenBytes];
+static uint8_t PresentedLevels[768];
 
 // The page's side: show a frame, and the number of sound frames heard since the music started.
 EM_JS(void, PageShowFrame, (const uint32_t* rgba), {
@@ -31,6 +38,31 @@ EM_JS(void, PageSoundFrom, (double frame), { Module.plonkSoundFrom(frame); });
 EM_JS(void, PageTakeSound, (const int16_t* frames, int32_t count), {
   Module.plonkTakeSound(HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2));
 });
+EM_JS(void, PageSavePng, (const uint8_t* bytes, int32_t size), {
+  Module.plonkSavePng(HEAPU8.slice(bytes, bytes + size));
+});
+// The viewer's requests by name, for the page's script: program.plonkRequests.NextScene and so on
+// are the numbers WebRequest takes.
+EM_JS(void, PageLearnRequests, (int32_t nextScene, int32_t previousScene, int32_t forward, int32_t back,
+                                int32_t start, int32_t step, int32_t resume), {
+  Module.plonkRequests = { NextScene: nextScene, PreviousScene: previousScene, Forward: forward,
+    Back: back, Start: start, Step: step, Resume: resume };
+});
+
+void WebLearnRequests() {
+  PageLearnRequests(int32_t(ShowRequest::NextScene), int32_t(ShowRequest::PreviousScene),
+                    int32_t(ShowRequest::Forward), int32_t(ShowRequest::Back), int32_t(ShowRequest::Start),
+                    int32_t(ShowRequest::Step), int32_t(ShowRequest::Resume));
+}
+
+// F12: the frame on screen as the same PNG file the window and --frames-out write, handed to the
+// page to save.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebScreenshot() {
+  static uint8_t png[PalettedPngBound(ScreenWidth, ScreenHeight)];
+  uint8_t rgb[768];
+  for (int i = 0; i < 768; i++) rgb[i] = ExpandColourLevel(PresentedLevels[i]);
+  PageSavePng(png, int32_t(EncodePalettedPng(PresentedPixels, ScreenWidth, ScreenHeight, rgb, png)));
+}
 
 // Hands the page the next `frames` stereo frames of the music (at most SoundChunkFrames).
 extern "C" EMSCRIPTEN_KEEPALIVE void WebRenderSound(int32_t frames) {
@@ -53,6 +85,8 @@ void WebWaitRetrace() {
                  uint32_t(ExpandColourLevel(rgb[2])) << 16 | 0xff000000u;
   }
   for (int i = 0; i < ScreenBytes; i++) FrameRgba[i] = colours[VgaMemory[i]];
+  std::memcpy(PresentedPixels, VgaMemory, ScreenBytes);
+  std::memcpy(PresentedLevels, ColourTable.levels, sizeof PresentedLevels);
   PageShowFrame(FrameRgba);
   Host.presentedFrames++;
 }
@@ -89,9 +123,3 @@ int64_t AudioDeviceHeardTicks() {
 }
 
 void WebMarkMusicStart() { PageMusicStarted(); }
-
-// The web build writes no PNG files: libpng is not part of it.
-bool WritePalettedPng(const char*, const uint8_t*, int, int, const uint8_t*, char*) {
-  std::fputs("plonkworthy: this build writes no PNG frames\n", stderr);
-  std::exit(2);
-}

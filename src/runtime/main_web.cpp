@@ -17,6 +17,7 @@ int32_t WebSceneCount();
 // While the page loads: buffers and precalculation.
 [[gnu::used]] void WebPrepare() {
   Host.options.kind = HostKind::Web;
+  WebLearnRequests();
   PrepareIntro();
 }
 
@@ -44,8 +45,8 @@ int32_t WebSceneCount();
 // A key event from the page, as a set-1 scan code (press, or release with bit 7 set).
 [[gnu::used]] void WebKey(int32_t scanCode) { HostKeyEvent(uint8_t(scanCode)); }
 
-// The viewer's controls: pause (1) and resume (0); a request (ShowRequest's number) followed at
-// the next frame; a jump to a scene's start or to a time from the music's start.
+// The viewer's controls: pause (1) and resume (0); a request (ShowRequest's number, which the
+// page knows by name: WebLearnRequests) followed at the next frame; a jump to a scene's start or to a time from the music's start.
 [[gnu::used]] void WebPause(int32_t on) {
   if (on) HostPause();
   else HostResume();

@@ -2,9 +2,14 @@
 // start, checks that the picture changes, that the sound output runs, that nothing is fetched
 // from elsewhere, and that Escape ends the show with the sign-off line on the text screen.
 // Needs playwright-core (on NODE_PATH) and Chromium on PATH; prints the frame rate it saw.
+// PLONK_PROGRAM names the desktop program, whose PNG frames F12's files must equal byte for
+// byte; PLONK_PAGE_DIR the page's folder, opened as a file too.
 'use strict';
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 
 const url = process.argv[2];
 const SignOff = 'Plonkworthy (c) 1996 by Grimwater';
@@ -38,6 +43,45 @@ async function canvasHash(page) {
 
 const state = (page) => page.evaluate(() => window.plonkworthy && window.plonkworthy.state);
 
+// The desktop program's PNG of frame k, as --frames-out writes it.
+function desktopFrame(k) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'plonk-page-'));
+  execFileSync(process.env.PLONK_PROGRAM, ['--headless', '--frames-out', dir, '--frames', String(k),
+    '--stop-after-frames', String(k)], { stdio: 'ignore' });
+  const bytes = fs.readFileSync(path.join(dir, `frame-${String(k).padStart(6, '0')}.png`));
+  fs.rmSync(dir, { recursive: true });
+  return bytes;
+}
+
+// F12 on the page: the download's name and bytes.
+async function screenshot(page) {
+  const saved = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
+  await page.keyboard.press('F12');
+  const file = await saved;
+  if (!file) return { name: '', bytes: null };
+  return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
+}
+
+// F12's file against the desktop program's PNG of the frame its name gives.
+function sameAsDesktop(shot) {
+  const match = /-f(\d{5})\.png$/.exec(shot.name);
+  return match !== null && shot.bytes !== null && desktopFrame(Number(match[1])).equals(shot.bytes);
+}
+
+// Where the picture and the bar are, and whether the bar sits under the picture without covering
+// it, inside the window.
+async function placement(page) {
+  return page.evaluate(() => {
+    const p = document.getElementById('screen').getBoundingClientRect();
+    const b = document.getElementById('bar').getBoundingClientRect();
+    return { picture: [p.left, p.top, p.width, p.height], bar: [b.left, b.top, b.width, b.height],
+      under: b.top >= p.bottom && b.top - p.bottom <= 4 && b.bottom <= window.innerHeight &&
+        Math.abs(b.left - p.left) < 1 && Math.abs(b.width - p.width) < 1,
+      shape: Math.abs(p.width * 3 - p.height * 4) <= 4,
+      fills: Math.abs(p.width - Math.min(window.innerWidth, (window.innerHeight - (b.bottom - p.bottom)) * 4 / 3)) < 1.5 };
+  });
+}
+
 async function main() {
   const origin = new URL(url).origin;
   const browser = await chromium.launch({
@@ -62,7 +106,11 @@ async function main() {
     await page.waitForFunction(() => window.plonkworthy && window.plonkworthy.state.phase !== 'loading',
       null, { timeout: 30000 });
     check((await state(page)).phase === 'ready', 'the page loads and prepares the show');
-    check((await page.textContent('#start')).trim() === 'click to start', 'the start overlay says "click to start"');
+    check((await page.textContent('#action')).trim() === 'click to start', 'the start overlay says "click to start"');
+    const overlay = await page.textContent('#start');
+    check(/Plonkworthy/.test(overlay) && /demo-scene intro/.test(overlay) && /Space/.test(overlay) &&
+      /Escape/.test(overlay) && /F12/.test(overlay) && /\?/.test(overlay),
+      'the start overlay says what this is and which keys work');
 
     await page.click('#start');
     await page.waitForFunction(() => window.plonkworthy.state.frames > 10, null, { timeout: 20000 });
@@ -90,12 +138,22 @@ async function main() {
     console.log(`frame rate seen: ${rate.toFixed(1)} frames per second over ${seconds.toFixed(1)} s`);
     check(rate > 5, 'frames keep coming', `${rate.toFixed(1)} per second`);
 
-    const size = await page.evaluate(() => {
-      const canvas = document.getElementById('screen');
-      return [canvas.getBoundingClientRect().width, canvas.getBoundingClientRect().height];
-    });
-    check(Math.abs(size[0] * 3 - size[1] * 4) <= 4 && size[0] === 1024, 'the picture fills the window at 4:3',
-      `${size[0]}x${size[1]}`);
+    // The picture as large as the window allows at 4:3 with the bar under it, never on it, at
+    // several window sizes, portrait among them.
+    for (const [width, height] of [[1024, 768], [1280, 800], [800, 1280], [1920, 1080]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(100);
+      const at = await placement(page);
+      check(at.shape && at.under && at.fills, `at ${width}x${height} the picture fills the window at 4:3, the bar under it`,
+        `picture ${at.picture.map(Math.round)}, bar ${at.bar.map(Math.round)}`);
+    }
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.waitForTimeout(100);
+    // ?: the keys over the picture, and away again.
+    await page.keyboard.press('?');
+    const helpShown = await page.isVisible('#help') && /Page Down/.test(await page.textContent('#help'));
+    await page.keyboard.press('?');
+    check(helpShown && !(await page.isVisible('#help')), '? shows the keys while the show plays, and hides them');
 
     // F and the button toggle fullscreen.
     const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
@@ -122,11 +180,12 @@ async function main() {
     await page.keyboard.press('Period');
     await page.waitForTimeout(400);
     check((await canvasHash(page)) !== held && (await state(page)).paused, "'.' shows the next frame, still paused");
-    const saved = page.waitForEvent('download', { timeout: 5000 }).catch(() => null);
-    await page.keyboard.press('F12');
-    const file = await saved;
-    const name = file ? file.suggestedFilename() : '';
+    const stepShot = await screenshot(page);
+    const name = stepShot.name;
     check(/^plonkworthy-s\d\d-f\d{5}\.png$/.test(name), 'F12 saves the frame on screen as PNG', name);
+    check(sameAsDesktop(stepShot), 'its file is the desktop program\'s PNG of that frame, byte for byte', name);
+    check((await page.evaluate(() => location.hash)).startsWith('#t='), 'the address follows the paused show',
+      await page.evaluate(() => location.hash));
     const pausedAt = (await state(page)).clockSeconds;
     await page.keyboard.press('Space');
     await page.waitForTimeout(1000);
@@ -145,6 +204,27 @@ async function main() {
     await page.waitForFunction((s) => window.plonkworthy.state.scene === s, scene, { timeout: 5000 }).catch(() => {});
     check((await state(page)).scene === scene, 'Left in a scene\'s first second goes to the one before',
       `${scene + 1} -> ${(await state(page)).scene}`);
+    // Jumps while paused, the start among them: each on the unbroken run's frame, saved by F12 as
+    // the desktop program saves it; the address then names the place, and goes there again.
+    for (const key of ['Home', 'ArrowRight']) {
+      const before = (await state(page)).clockSeconds;
+      await page.keyboard.press(key);
+      await page.waitForFunction((t) => window.plonkworthy.state.clockSeconds !== t, before, { timeout: 5000 }).catch(() => {});
+      await page.waitForTimeout(200);
+      const shot = await screenshot(page);
+      check(sameAsDesktop(shot), `${key} while paused shows the unbroken run's frame, F12 saving it as the desktop does`,
+        shot.name);
+      const hash = await page.evaluate(() => location.hash);
+      const there = (await state(page)).clockSeconds;
+      check(/^#t=\d+:\d\d\.\d{3}$/.test(hash), `after ${key} the address names the place`, hash);
+      await page.evaluate(() => { location.hash = '#t=1:00'; });
+      await page.waitForFunction(() => Math.abs(window.plonkworthy.state.clockSeconds - 60) < 0.1, null, { timeout: 5000 }).catch(() => {});
+      await page.evaluate((h) => { location.hash = h; }, hash);
+      await page.waitForFunction((t) => window.plonkworthy.state.clockSeconds === t, there, { timeout: 5000 }).catch(() => {});
+      const again = await screenshot(page);
+      check(again.name === shot.name && again.bytes && shot.bytes && again.bytes.equals(shot.bytes),
+        `editing the address seeks: to 1:00 and back to ${hash.slice(3)}, the same frame`, again.name);
+    }
     await page.keyboard.press('Space');
     await page.waitForFunction(() => !window.plonkworthy.state.paused, null, { timeout: 5000 }).catch(() => {});
     // The bar under the picture: a click in its middle goes to the middle of the show.
@@ -180,6 +260,21 @@ async function main() {
     check(await page.isVisible('#console') && !(await page.isVisible('#screen')),
       'the page then shows the text screen');
     check((await page.textContent('#console')) === SignOff, 'the text screen holds exactly the sign-off line');
+    check(await page.isVisible('#again'), 'and says that a click or a key plays again');
+    await page.click('#console');
+    await page.waitForFunction(() => window.plonkworthy.state.phase === 'playing' && window.plonkworthy.state.frames > 10,
+      null, { timeout: 20000 }).catch(() => {});
+    const replay = await state(page);
+    check(replay.phase === 'playing' && replay.plays === 2 && !(await page.isVisible('#console')),
+      'a click on the text screen plays the show again', `${replay.phase}, showing ${replay.plays}`);
+    await page.keyboard.down('Escape');
+    await page.waitForFunction(() => window.plonkworthy.state.phase === 'ended', null, { timeout: 10000 });
+    await page.keyboard.up('Escape');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.plonkworthy.state.plays === 3 && window.plonkworthy.state.frames > 10,
+      null, { timeout: 20000 }).catch(() => {});
+    const third = await state(page);
+    check(third.phase === 'playing' && third.plays === 3 && third.signOff === '', 'and so does a key', `showing ${third.plays}`);
     // Without sound (?mute) the show runs on the page's own clock.
     await page.goto(url + '?mute');
     await page.waitForFunction(() => window.plonkworthy.state.phase === 'ready', null, { timeout: 30000 });
@@ -228,8 +323,31 @@ async function main() {
     await page.waitForFunction(() => window.plonkworthy.state.frames > 5, null, { timeout: 20000 });
     const at = (await state(page)).clockSeconds;
     check(at >= 83 && at < 85, '#t=1:23 starts 83 s into the show', `${at.toFixed(2)} s`);
+    // A place the show does not have: a line says so, and the show starts at its start.
+    for (const [hash, says] of [['#scene=99', '#scene=99: the show has scenes 1 to 47'],
+      ['#t=abc', '#t=abc: not a time'], ['#t=9:00', '#t=9:00: past the end of the show']]) {
+      await page.goto('about:blank');
+      await page.goto(url + '?mute' + hash);
+      await page.waitForFunction(() => window.plonkworthy.state.phase === 'ready', null, { timeout: 30000 });
+      await page.click('#start');
+      await page.waitForFunction(() => window.plonkworthy.state.frames > 5, null, { timeout: 20000 });
+      const bad = await state(page);
+      check(bad.notices.some((line) => line.startsWith(says)) && (await page.isVisible('#notice')) && bad.clockSeconds < 5,
+        `${hash} says so and starts at the start`, bad.notices.join(' | '));
+    }
 
     check(elsewhere.length === 0, 'nothing is fetched from elsewhere', elsewhere.join(' '));
+    // Opened as a file: one line says how to serve the folder.
+    if (process.env.PLONK_PAGE_DIR) {
+      const local = await browser.newPage();
+      await local.goto('file://' + path.resolve(process.env.PLONK_PAGE_DIR, 'index.html'));
+      await local.waitForFunction(() => window.plonkworthy && window.plonkworthy.state.phase === 'failed', null,
+        { timeout: 10000 }).catch(() => {});
+      const said = await local.textContent('#action');
+      check(/python3 -m http\.server/.test(said) && /http:\/\/127\.0\.0\.1:8000\//.test(said),
+        'opened as a file, the page says how to serve it', said);
+      await local.close();
+    }
     check(errors.length === 0, 'no errors on the page', errors.join(' | '));
   } finally {
     await browser.close();

@@ -1,6 +1,8 @@
-// The page around the show: the start overlay, the picture scaled to the window, keys and
-// fullscreen, the sound fed to the worklet, one frame of the show per animation frame, and the
-// text screen with the sign-off line at the end. The program itself is plonkworthy.js/.wasm.
+// The page around the show: the start overlay (what this is, its keys), the picture scaled to
+// the window with the scene bar under it, keys and fullscreen, the sound fed to the worklet, one
+// frame of the show per animation frame, the address following the show, and the text screen
+// with the sign-off line at the end, from which a click plays again. The program itself is
+// plonkworthy.js/.wasm.
 'use strict';
 
 (function () {
@@ -25,8 +27,14 @@
     return codes;
   })();
 
+  const BarGap = 2, BarHeight = 8;  // the scene bar under the picture, and the room it takes
+
   const screen = document.getElementById('screen');
   const startBox = document.getElementById('start');
+  const actionLine = document.getElementById('action');
+  const helpBox = document.getElementById('help');
+  const noticeBox = document.getElementById('notice');
+  const againLine = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
   const consoleBox = document.getElementById('console');
   const bar = document.getElementById('bar');
@@ -56,6 +64,8 @@
     paused: false,
     screenshots: [],    // the names of the PNG files F12 saved
     returns: 0,         // times the tab came back from hidden
+    notices: [],        // the lines the page said at the top
+    plays: 1,           // showings since the page was opened
   };
   let program = null;
   let audio = null, soundNode = null;
@@ -66,17 +76,27 @@
   let generation = 0;           // seeks so far: reports of the sound output from before are old
   let clockOrigin = 0;          // without sound output: performance.now() at the music's start
   const output = [];            // the program's standard output, line by line
+  let savedPng = null;          // the PNG file of the last F12
 
+  // The picture at 4:3 as large as the window allows with the bar's room under it, the two
+  // centred together: the bar never covers the picture, and never floats away from it.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const cssWidth = Math.min(window.innerWidth, window.innerHeight * 4 / 3);
+    const room = BarGap + BarHeight;
+    const cssWidth = Math.max(1, Math.min(window.innerWidth, (window.innerHeight - room) * 4 / 3));
     const width = Math.max(1, Math.round(cssWidth * ratio));
     const height = Math.max(1, Math.round(cssWidth * 3 / 4 * ratio));
+    const left = Math.floor((window.innerWidth - width / ratio) / 2);
+    const top = Math.max(0, Math.floor((window.innerHeight - height / ratio - room) / 2));
     screen.style.width = width / ratio + 'px';
     screen.style.height = height / ratio + 'px';
+    screen.style.left = left + 'px';
+    screen.style.top = top + 'px';
     screen.width = width;
     screen.height = height;
     bar.style.width = width / ratio + 'px';
+    bar.style.left = left + 'px';
+    bar.style.top = top + height / ratio + BarGap + 'px';
     largeCanvas.width = Width * Math.ceil(width / Width);
     largeCanvas.height = Height * Math.ceil(height / Height);
     present();
@@ -132,6 +152,7 @@
       return;
     }
     updateBar();
+    if (addressDue) followAddress();
     requestAnimationFrame(frame);
   }
 
@@ -140,12 +161,16 @@
     show.phase = 'ended';
     if (soundNode) soundNode.port.postMessage({ stop: true });
     if (audio) audio.close().catch(() => {});
+    audio = null;
+    soundNode = null;
     show.signOff = output.join('\n');
     consoleBox.textContent = show.signOff;
     consoleBox.hidden = false;
+    againLine.hidden = false;
     screen.hidden = true;
     fullscreenButton.hidden = true;
     bar.hidden = true;
+    helpBox.hidden = true;
   }
 
   function fail(error) {
@@ -154,19 +179,38 @@
     startBox.hidden = false;
     startBox.className = 'failed';
     startBox.removeAttribute('aria-busy');
-    startBox.textContent = 'cannot play: ' + show.error;
+    actionLine.textContent = 'cannot play: ' + show.error;
     console.error(error);
   }
 
-  async function openSound() {
+  // A line at the top for a few seconds: what the page could not do as asked.
+  let noticeTimer = 0;
+  function notice(text) {
+    noticeBox.textContent = text;
+    noticeBox.hidden = false;
+    show.notices.push(text);
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { noticeBox.hidden = true; }, 8000);
+  }
+
+  // The AudioContext, made at once in the click or key that allows sound.
+  function makeAudio() {
     // ?mute plays without sound, on the page's own clock, as --mute does on the desktop.
-    if (new URLSearchParams(location.search).has('mute')) return;
+    if (audio || new URLSearchParams(location.search).has('mute')) return;
     try {
+      audio = new AudioContext({ sampleRate: WantedRate, latencyHint: 'interactive' });
+    } catch (error) {
       try {
-        audio = new AudioContext({ sampleRate: WantedRate, latencyHint: 'interactive' });
-      } catch (error) {
         audio = new AudioContext({ latencyHint: 'interactive' });  // the device's own rate
+      } catch (again) {
+        console.warn('plonkworthy: playing without sound:', again);
       }
+    }
+  }
+
+  async function openSound() {
+    if (!audio) return;
+    try {
       soundRate = audio.sampleRate;
       await audio.audioWorklet.addModule('sound_worklet.js');
       soundNode = new AudioWorkletNode(audio, 'plonk-sound',
@@ -195,6 +239,7 @@
   async function start() {
     if (show.phase !== 'ready') return;
     show.phase = 'starting';
+    makeAudio();
     startBox.hidden = true;
     fullscreenButton.classList.add('resting');
     await openSound();
@@ -223,9 +268,17 @@
     }).catch(() => {});
   }
 
-  // The viewer's keys, the page's own (never passed to the program's keyboard port).
-  const Requests = { ArrowRight: 1, ArrowLeft: 2, PageDown: 3, PageUp: 4, Home: 5 };
-  const StepRequest = 6;
+  // The viewer's keys, the page's own (never passed to the program's keyboard port), and the
+  // requests they make, by the names the program gives them (program.plonkRequests).
+  const Requests = { ArrowRight: 'NextScene', ArrowLeft: 'PreviousScene', PageDown: 'Forward',
+    PageUp: 'Back', Home: 'Start' };
+
+  function request(name) {
+    const number = program.plonkRequests[name];
+    if (number === undefined) throw new Error('the program has no request ' + name);
+    program._WebRequest(number);
+    addressDue = true;
+  }
 
   function paused() { return program && program._WebPaused() !== 0; }
 
@@ -234,13 +287,12 @@
     const scene = String(program._WebScene()).padStart(2, '0');
     const frame = String(program._WebFrameNumber()).padStart(5, '0');
     const name = `plonkworthy-s${scene}-f${frame}.png`;
-    frameCanvas.toBlob((blob) => {
-      const link = document.createElement('a');
-      link.download = name;
-      link.href = URL.createObjectURL(blob);
-      link.click();
-      setTimeout(() => URL.revokeObjectURL(link.href), 1000);
-    });
+    program._WebScreenshot();  // the program's own PNG of the frame, as the window writes it
+    const link = document.createElement('a');
+    link.download = name;
+    link.href = URL.createObjectURL(new Blob([savedPng], { type: 'image/png' }));
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
     show.screenshots.push(name);
   }
 
@@ -249,10 +301,11 @@
     const code = event.code;
     if (code === 'Space') {
       if (!event.repeat) program._WebPause(paused() ? 0 : 1);
+      addressDue = true;
     } else if (Requests[code]) {
-      program._WebRequest(Requests[code]);
+      request(Requests[code]);
     } else if (code === 'Period' || code === 'NumpadDecimal') {
-      if (paused()) program._WebRequest(StepRequest);
+      if (paused()) request('Step');
     } else if (code === 'F12') {
       if (!event.repeat) screenshot();
     } else {
@@ -263,6 +316,17 @@
 
   function keyEvent(event, released) {
     const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    // ?: the keys, over the picture, until ? again or a click.
+    if (event.key === '?' && plain && show.phase === 'playing') {
+      if (!released && !event.repeat) helpBox.hidden = !helpBox.hidden;
+      event.preventDefault();
+      return;
+    }
+    // After the show: a key (but Escape, which ended it) plays it again.
+    if (show.phase === 'ended') {
+      if (!released && !event.repeat && event.code !== 'Escape' && plain) playAgain();
+      return;
+    }
     const viewer = ['Space', 'Period', 'NumpadDecimal', 'F12'].includes(event.code) || Requests[event.code];
     if (plain && viewer && show.phase === 'playing') {
       if (!released) viewerKey(event);
@@ -273,7 +337,10 @@
     if (program && code && show.phase !== 'ended') program._WebKey(released ? code | 0x80 : code);
     if (!released && plain && !event.repeat) {
       if (event.code === 'KeyF' && show.phase !== 'ended') toggleFullscreen();
-      if ((event.code === 'Enter' || event.code === 'Space') && show.phase === 'ready') start();
+      if ((event.code === 'Enter' || event.code === 'Space') && show.phase === 'ready') {
+        event.preventDefault();
+        start();
+      }
     }
     if (plain && (event.code === 'Escape' || event.code === 'KeyF')) event.preventDefault();
   }
@@ -313,27 +380,62 @@
     const box = bar.getBoundingClientRect();
     const at = Math.min(Math.max((event.clientX - box.left) / box.width, 0), 1);
     program._WebSeekSeconds(at * showSeconds);
+    addressDue = true;
     updateBar();
   });
 
-  // #scene=12 or #t=1:23 (or #t=83.5) in the address: the show starts there.
+  // #scene=12 or #t=1:23 (or #t=83.5) in the address: the show starts there, or goes there when
+  // the address is edited. Anything else gets a line saying so, and the show stays where it is.
   function seekToAddress() {
     const hash = new URLSearchParams(location.hash.slice(1));
+    const scenes = program._WebSceneCount();
     if (hash.has('scene')) {
-      const scene = Number(hash.get('scene'));
-      if (Number.isInteger(scene)) program._WebSeekScene(scene);
+      const text = hash.get('scene');
+      const scene = /^\d+$/.test(text) ? Number(text) : NaN;
+      if (scene >= 1 && scene <= scenes) program._WebSeekScene(scene);
+      else notice(`#scene=${text}: the show has scenes 1 to ${scenes}`);
     } else if (hash.has('t')) {
-      const parts = hash.get('t').split(':');
-      const seconds = parts.length === 2 ? Number(parts[0]) * 60 + Number(parts[1]) : Number(parts[0]);
-      if (Number.isFinite(seconds) && seconds >= 0) program._WebSeekSeconds(seconds);
+      const text = hash.get('t');
+      const match = /^(?:(\d+):(?=\d\d(?:\.|$)))?(\d+(?:\.\d+)?)$/.exec(text);
+      const seconds = match ? Number(match[1] || 0) * 60 + Number(match[2]) : NaN;
+      if (match && !(match[1] && Number(match[2]) >= 60) && seconds < showSeconds) {
+        program._WebSeekSeconds(seconds);
+      } else {
+        notice(`#t=${text}: ` + (match ? `past the end of the show (${clockText(showSeconds)})`
+          : 'not a time: seconds such as 83.5, or minutes and seconds such as 1:23'));
+      }
+    } else if (location.hash.length > 1) {
+      notice(`${location.hash}: the address takes #scene=N or #t=m:ss`);
     }
+    updateBar();
   }
+
+  // m:ss.sss, cut to the millisecond: the frame at or after it is the one shown.
+  function clockText(seconds) {
+    const millis = Math.floor(seconds * 1000);
+    const minutes = Math.floor(millis / 60000);
+    const rest = String(Math.floor(millis / 1000) % 60).padStart(2, '0');
+    return `${minutes}:${rest}.${String(millis % 1000).padStart(3, '0')}`;
+  }
+
+  // The address follows the show after a jump and while paused (#t=), without a history entry
+  // for each; hashchange then means the viewer edited it.
+  let addressDue = false;
+  function followAddress() {
+    addressDue = false;
+    const hash = '#t=' + clockText(program._WebClockSeconds());
+    if (location.hash !== hash) history.replaceState(null, '', hash);
+  }
+  window.addEventListener('hashchange', () => {
+    if (show.phase === 'playing') seekToAddress();
+  });
 
   // A tab that was hidden draws no frames while its sound plays on: when it comes back the
   // picture is put exactly where the sound is.
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible' && show.phase === 'playing' && !paused()) {
-      program._WebRequest(7);  // go on from the frame of the sound heard now
+      request('Resume');  // go on from the frame of the sound heard now
+      addressDue = false;
       show.returns++;
     }
   });
@@ -355,51 +457,90 @@
     }, 2500);
   });
   startBox.addEventListener('click', start);
+  helpBox.addEventListener('click', () => { helpBox.hidden = true; });
+  consoleBox.addEventListener('click', playAgain);
+  againLine.addEventListener('click', playAgain);
+  helpBox.appendChild(startBox.querySelector('.keys').cloneNode(true));
   fullscreenButton.addEventListener('click', () => { fullscreenButton.blur(); toggleFullscreen(); });
   layout();
 
-  PlonkworthyModule({
-    plonkShowFrame(rgba) {
-      frameImage.data.set(rgba);
-      frameContext.putImageData(frameImage, 0, 0);
-      present();
-      const now = performance.now();
-      if (show.frames === 0) show.startedAt = now;
-      show.lastFrameAt = now;
-      show.frames++;
-    },
-    plonkHeardFrames: heard,
-    plonkMusicStarted() {
-      sentFrames = 0;
-      heardFrames = 0;
-      clockOrigin = performance.now();
-    },
-    plonkTakeSound: takeSound,
-    plonkSoundHold() {
-      if (soundNode) soundNode.port.postMessage({ hold: true });
-    },
-    plonkSoundFrom(from) {
-      // After a seek: the sound goes on from that music frame, and so does the clock.
-      generation++;
-      sentFrames = from;
-      heardFrames = from;
-      report = { played: from, queued: 0, starved: report.starved, peak: report.peak || 0,
-        contextFrame: audio ? Math.round(audio.currentTime * soundRate) : 0, generation };
-      clockOrigin = performance.now() - from * 1000 / soundRate;
-      if (soundNode) soundNode.port.postMessage({ seek: from, generation });
-    },
-    plonkSoundStopped() {
-      if (soundNode) soundNode.port.postMessage({ stop: true });
-    },
-    print(line) { output.push(line); },
-    onExit: end,
-  }).then((instance) => {
-    program = instance;
-    program._WebPrepare();
-    show.phase = 'ready';
-    startBox.removeAttribute('aria-busy');
-    startBox.textContent = 'click to start';
-  }, fail);
+  // A fresh instance of the program for each showing (one that ended has left): loaded and
+  // prepared, then the start overlay waits for the click, or a replay starts at once.
+  function load(then) {
+    show.phase = 'loading';
+    startBox.setAttribute('aria-busy', 'true');
+    actionLine.textContent = 'loading';
+    if (location.protocol === 'file:') {
+      fail(new Error('a page opened as a file cannot load its program; serve this folder ' +
+        '(python3 -m http.server 8000 in it) and open http://127.0.0.1:8000/'));
+      return;
+    }
+    PlonkworthyModule({
+      plonkShowFrame(rgba) {
+        frameImage.data.set(rgba);
+        frameContext.putImageData(frameImage, 0, 0);
+        present();
+        const now = performance.now();
+        if (show.frames === 0) show.startedAt = now;
+        show.lastFrameAt = now;
+        show.frames++;
+      },
+      plonkHeardFrames: heard,
+      plonkMusicStarted() {
+        sentFrames = 0;
+        heardFrames = 0;
+        clockOrigin = performance.now();
+      },
+      plonkTakeSound: takeSound,
+      plonkSoundHold() {
+        if (soundNode) soundNode.port.postMessage({ hold: true });
+      },
+      plonkSoundFrom(from) {
+        // After a seek: the sound goes on from that music frame, and so does the clock.
+        generation++;
+        sentFrames = from;
+        heardFrames = from;
+        report = { played: from, queued: 0, starved: report.starved, peak: report.peak || 0,
+          contextFrame: audio ? Math.round(audio.currentTime * soundRate) : 0, generation };
+        clockOrigin = performance.now() - from * 1000 / soundRate;
+        if (soundNode) soundNode.port.postMessage({ seek: from, generation });
+      },
+      plonkSavePng(bytes) { savedPng = bytes; },
+      plonkSoundStopped() {
+        if (soundNode) soundNode.port.postMessage({ stop: true });
+      },
+      print(line) { output.push(line); },
+      onExit: end,
+    }).then((instance) => {
+      program = instance;
+      program._WebPrepare();
+      show.phase = 'ready';
+      startBox.removeAttribute('aria-busy');
+      actionLine.textContent = 'click to start';
+      if (then) then();
+    }, fail);
+  }
+  load(null);
+
+  // After Escape or the last scene: a click or a key plays the show again, from the start (or
+  // from the place in the address).
+  function playAgain() {
+    if (show.phase !== 'ended') return;
+    makeAudio();  // in the click or key that allows sound
+    consoleBox.hidden = true;
+    againLine.hidden = true;
+    screen.hidden = false;
+    fullscreenButton.hidden = false;
+    output.length = 0;
+    while (bar.firstChild !== marker) bar.removeChild(bar.firstChild);
+    Object.assign(show, { frames: 0, signOff: '', paused: false, scene: 0, clockSeconds: 0 });
+    show.plays++;
+    sentFrames = 0;
+    heardFrames = 0;
+    generation++;
+    report = { played: 0, queued: 0, starved: 0, contextFrame: 0 };
+    load(start);
+  }
 
   // For tests and the curious: the show's state.
   window.plonkworthy = {

@@ -18,7 +18,7 @@ set_target_properties(plonkworthy_page PROPERTIES OUTPUT_NAME plonkworthy SUFFIX
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page)
 target_link_options(plonkworthy_page PRIVATE ${PLONK_WEB_MEMORY} -sENVIRONMENT=web
   -sMODULARIZE=1 -sEXPORT_NAME=PlonkworthyModule -sFILESYSTEM=0 -sEXIT_RUNTIME=1 --no-entry
-  -sEXPORTED_FUNCTIONS=_WebPrepare,_WebStart,_WebFrame,_WebKey,_WebRenderSound)
+  -sEXPORTED_FUNCTIONS=_WebPrepare,_WebStart,_WebFrame,_WebKey,_WebRenderSound,_WebScreenshot)
 
 foreach(file index.html show.css show.js sound_worklet.js)
   configure_file(${PLONK_WEB_DIR}/${file} ${CMAKE_BINARY_DIR}/page/${file} COPYONLY)
