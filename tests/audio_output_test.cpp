@@ -263,4 +263,36 @@ TEST(Recording, InterruptStopsFfmpegAndRemovesTheTemporaryFile) {
   EXPECT_FALSE(ProcessMentions(video + ".tmp")) << "ffmpeg still runs";
 }
 
+// x264 writes the settings it used into the stream ("x264 - core ... options: cabac=1 ref=1
+// ..."): the default, and the default with --x264's changes, both one ffmpeg and in pieces.
+TEST(Recording, EncoderSettingsReachX264) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "needs ffmpeg (scripts/deps/video.list)";
+  std::string dir = TempDir();
+  const struct {
+    const char* options;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {"--jobs 1", {" cabac=1 ", " ref=1 ", " deblock=1:1:1 ", " bframes=2 ", " crf=20.0 ", " subme=0 "}, {}},
+      {"--jobs 2 --x264 crf=30:ref=2:cabac=0", {" cabac=0 ", " ref=2 ", " deblock=1:1:1 ", " crf=30.0 "}, {" crf=20.0 "}},
+      {"--jobs 1 --x264 preset=veryfast:tune=none:deblock=-1,2",
+       {" deblock=1:-1:2 ", " subme=2 ", " ref=1 ", " bframes=3 ", " crf=20.0 "}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string video = dir + "/settings.mp4";
+    int status = 0;
+    RunCommand(Binary + " --record " + video + " " + c.options + " --video-size 320x240 --stop-after-frames 300 "
+               ">/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    std::vector<uint8_t> bytes = ReadFile(video);
+    std::string file(bytes.begin(), bytes.end());
+    size_t at = file.find("options: ");
+    ASSERT_NE(at, std::string::npos) << "no x264 options in the stream";
+    std::string options = file.substr(at + 8, file.find('\0', at) - at - 8) + " ";
+    for (const char* text : c.present) EXPECT_NE(options.find(text), std::string::npos) << text << " in" << options;
+    for (const char* text : c.absent) EXPECT_EQ(options.find(text), std::string::npos) << text << " in" << options;
+    std::remove(video.c_str());
+  }
+}
+
 }  // namespace

@@ -43,7 +43,8 @@ TEST(Program, BadOptionsGiveOneLineAndAHintAndExitTwo) {
                          // Numbers past the range, however many digits, never wrap round.
                          "--stop-after-frames 99999999999999999999",
                          "--stop-after-frames 18446744073709551617", "--stop-after-frames -1",
-                         "--fps 4294967366", "--frames 9223372036854775808 --frames-out /tmp/x"};
+                         "--fps 4294967366", "--frames 9223372036854775808 --frames-out /tmp/x",
+                         "--x264", "--x264 crf=99", "--x264 bogus=1", "--x264 'preset=fast:threads=2'"};
   for (const char* arguments : cases) {
     int status = 0;
     std::string err = RunProgram(std::string(arguments) + " 2>&1 >/dev/null", &status);

@@ -10,6 +10,7 @@
 
 #include "platform/option_names.h"
 #include "platform/platform_state.h"
+#include "platform/x264_settings.h"
 #include "plonk_version.h"
 
 static const char UsageText[] =
@@ -26,7 +27,13 @@ static const char UsageText[] =
     "  --record FILE.mp4     render the show to a video with ffmpeg\n"
     "  --jobs N              encode a recording in N stretches side by side (default: one a\n"
     "                        processor; 1: one ffmpeg for the whole video)\n"
-    "  --video-size WxH      size of the recorded video, 4:3 (default 1440x1080)\n"
+    "  --video-size WxH      size of the recorded video, 4:3 (default 1600x1200, where every\n"
+    "                        pixel of the picture becomes a 5x6 block)\n"
+    "  --x264 SETTINGS       change the video encoder's settings, KEY=VALUE pairs joined by ':'\n"
+    "                        (default preset=ultrafast:tune=animation:crf=20:cabac=1:deblock=1,1;\n"
+    "                        keys: preset, tune, crf, and x264's cabac, deblock, ref, bframes,\n"
+    "                        b-adapt, subme, me, trellis, aq-mode, 8x8dct, weightp, mixed-refs,\n"
+    "                        fast-pskip, mbtree, rc-lookahead, scenecut, keyint)\n"
     "  --stop-after-frames N end the show after N presented frames\n"
     "  --start-at WHERE      start at a scene (scene:12) or a time from the music's start\n"
     "                        (83.5 seconds, or 1:23.5)\n"
@@ -137,7 +144,7 @@ namespace {
 enum OptionCode : int {
   OptHelp = 'h',
   OptVersion = 256, OptHeadless, OptFps, OptFrameLog, OptFramesOut, OptFrames, OptTablesOut, OptWav,
-  OptRecord, OptJobs, OptVideoSize, OptStopAfterFrames, OptStartAt, OptStopAt, OptModule,
+  OptRecord, OptJobs, OptVideoSize, OptX264, OptStopAfterFrames, OptStartAt, OptStopAt, OptModule,
   OptFullscreen, OptScale, OptSquarePixels, OptIntegerScale, OptMute,
 };
 
@@ -152,6 +159,7 @@ const option LongOptions[] = {
     {"record", required_argument, nullptr, OptRecord},
     {"jobs", required_argument, nullptr, OptJobs},
     {"video-size", required_argument, nullptr, OptVideoSize},
+    {"x264", required_argument, nullptr, OptX264},
     {"stop-after-frames", required_argument, nullptr, OptStopAfterFrames},
     {"start-at", required_argument, nullptr, OptStartAt},
     {"stop-at", required_argument, nullptr, OptStopAt},
@@ -255,6 +263,11 @@ void ParseCommandLine(int argc, char** argv) {
         if (w * 3 != h * 4 || w % 2 || h % 2) Fail("--video-size must be an even 4:3 size such as 1440x1080, not", text);
         options.videoWidth = int(w);
         options.videoHeight = int(h);
+        break;
+      }
+      case OptX264: {
+        char problem[400];
+        if (!ChangeX264Settings(options.x264, text, problem, sizeof problem)) Fail("--x264", problem);
         break;
       }
       case OptStopAfterFrames:

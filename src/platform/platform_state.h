@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/recording.h"
 #include "platform/show_control.h"
+#include "platform/x264_settings.h"
 
 enum class HostKind : uint8_t { Headless, Window, Web };
 
@@ -32,7 +33,8 @@ struct HostOptions {
   const char* wavPath = nullptr;         // "-" for standard output
   const char* modulePath = nullptr;
   const char* recordPath = nullptr;
-  int videoWidth = 1440, videoHeight = 1080;
+  int videoWidth = 1600, videoHeight = 1200;  // every source pixel a 5x6 block
+  X264Settings x264 = DefaultX264Settings;    // --x264: the video's encoder settings
   int64_t stopAfterFrames = 0;           // 0: play the whole show
   bool fullscreen = false;
   int scale = 0;                         // 0: the largest whole multiple that fits

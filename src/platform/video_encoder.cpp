@@ -271,8 +271,11 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
     args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", rate, "-ac", "2",
                              "-thread_queue_size", "256", "-i", "pipe:4", "-map", "0:v", "-map", "1:a"});
   }
-  args.insert(args.end(), {"-vf", scale, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation",
-                           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+  const X264Settings& x264 = Host.options.x264;
+  args.insert(args.end(), {"-vf", scale, "-c:v", "libx264", "-preset", x264.preset, "-crf", x264.crf});
+  if (std::strcmp(x264.tune, "none") != 0) args.insert(args.end(), {"-tune", x264.tune});
+  if (x264.params[0]) args.insert(args.end(), {"-x264-params", x264.params});
+  args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                            "-color_range", "tv"});
   if (sound) {
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
