@@ -80,7 +80,7 @@ TEST(Program, OptionsAreReadAsGnuProgramsReadThem) {
       {"--sclae 2", 2, "unknown option --sclae; did you mean --scale?"},
       {"--fra x", 2, "did you mean --frame-log, --frames-out or --frames?"},
       {"--bogus", 2, "unknown option --bogus\n"},
-      {"-x", 2, "unknown option -x\n"},
+      {"-z", 2, "unknown option -z\n"},  // no option's name starts like it
       {"--headless=yes", 2, "--headless takes no value"},
       {"headless", 2, "unexpected argument headless; did you mean --headless?"},
       {"--headless -- x", 2, "unexpected argument x"},
