@@ -195,11 +195,17 @@ TEST(Recording, ShortStretchHasTheRightStreamsAndPicture) {
 
 TEST(Recording, FailuresAreClearAndLeaveNothing) {
   std::string dir = TempDir();
-  // A stand-in ffmpeg that refuses, as an encoder error would.
-  std::string fake = dir + "/bin";
+  // Stand-ins for ffmpeg: one that refuses to encode the picture, as an encoder error would
+  // (the sound alone, encoded beside the pieces, is left to the real one where there is one),
+  // and one that refuses to encode the sound alone.
   int made = 0;
-  RunCommand("mkdir -p " + fake + " && printf '#!/bin/sh\\necho \"Unknown encoder libx264\" >&2\\nexit 1\\n' > " + fake +
-                 "/ffmpeg && chmod +x " + fake + "/ffmpeg",
+  std::string real = RunCommand("command -v ffmpeg || echo /nonexistent/ffmpeg", &made);
+  real.pop_back();
+  std::string fake = dir + "/bin", deaf = dir + "/deaf";
+  RunCommand("mkdir -p " + fake + " " + deaf + " && printf '#!/bin/sh\\ncase \"$*\" in *libx264*) echo \"Unknown encoder " +
+                 "libx264\" >&2; exit 1;; esac\\nexec " + real + " \"$@\"\\n' > " + fake + "/ffmpeg && printf '#!/bin/sh\\n" +
+                 "case \"$*\" in *libx264*) exec " + real + " \"$@\";; esac\\necho \"Unknown encoder aac\" >&2\\nexit 1\\n' > " +
+                 deaf + "/ffmpeg && chmod +x " + fake + "/ffmpeg " + deaf + "/ffmpeg",
              &made);
   ASSERT_EQ(made, 0);
   struct Case {
@@ -212,8 +218,11 @@ TEST(Recording, FailuresAreClearAndLeaveNothing) {
        "ffmpeg not found: install the ffmpeg package"},
       {"encoder error", "PATH=" + fake + " " + Binary + " --record " + dir + "/b.mp4 --stop-after-frames 50",
        dir + "/b.mp4", "Unknown encoder libx264"},
+      // Four pieces of even cost over scenes 1 to 3, which cost about the same a frame.
       {"encoder error in every piece", "PATH=" + fake + " " + Binary + " --record " + dir + "/d.mp4 --stop-at scene:4",
-       dir + "/d.mp4", "piece 1 of the recording (frames 0 to 228) failed: ffmpeg stopped while recording"},
+       dir + "/d.mp4", "piece 1 of the recording (frames 0 to 168) failed: ffmpeg stopped while recording"},
+      {"sound encoder error", "PATH=" + deaf + " " + Binary + " --record " + dir + "/e.mp4 --stop-at scene:4",
+       dir + "/e.mp4", "plonkworthy: ffmpeg could not encode the video's sound"},
       {"unwritable target", Binary + " --record /nonexistent/dir/c.mp4", "/nonexistent/dir/c.mp4",
        "cannot write the video"},
   };
@@ -222,7 +231,9 @@ TEST(Recording, FailuresAreClearAndLeaveNothing) {
   for (const char* jobs : {"1", "4"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
-      if (!std::strcmp(jobs, "1") && std::strstr(c.name, "piece")) continue;
+      if (!std::strcmp(jobs, "1") && (std::strstr(c.name, "piece") || std::strstr(c.name, "sound"))) continue;
+      if (!std::strcmp(jobs, "4") && (std::strstr(c.name, "piece") || std::strstr(c.name, "sound")) && !HaveFfmpeg())
+        continue;  // the pieces' stand-ins use the real ffmpeg for the rest
       int status = 0;
       std::string err = RunCommand(c.command + " --jobs " + jobs + " 2>&1 >/dev/null", &status);
       EXPECT_EQ(status, 2);

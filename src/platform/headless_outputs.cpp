@@ -140,7 +140,7 @@ int64_t VideoSoundFramesWanted() {
   return AudioFrameAt(videoTicks, AudioFileRate) - AudioFrameAt(firstTicks, AudioFileRate);
 }
 
-// The video's sound: to ffmpeg, or into the sound track kept for the join.
+// The video's sound: to the video's ffmpeg, or to the sound's own beside the pieces.
 bool WriteVideoSound(const int16_t* frames, uint32_t count) {
   bool ok = O.role == VideoRole::Joined ? WritePiecesSound(frames, count) : EncodeVideoSound(frames, count);
   if (ok) O.videoSoundFrames += count;
@@ -148,7 +148,7 @@ bool WriteVideoSound(const int16_t* frames, uint32_t count) {
 }
 
 [[noreturn]] void VideoSoundFailed() {
-  if (O.role == VideoRole::Joined) FailHeadlessRun(VideoPieces.sound.reason);
+  if (O.role == VideoRole::Joined) FailHeadlessRun(VideoPieces.failure);
   VideoFailed();
 }
 
@@ -171,7 +171,7 @@ void OpenVideo() {
   }
   O.videoOpen = true;
   if (HostRecordingPieces() > 0) {
-    // The children encode the pieces; this process keeps the sound for the join.
+    // The children encode the pieces; this process encodes the sound for the join.
     O.role = VideoRole::Joined;
     if (!FindVideoEncoder()) FailHeadlessRun(VideoEncoderFailure());
     if (!OpenVideoPieces(Host.options.recordPath)) FailHeadlessRun(VideoPieces.failure);
@@ -260,6 +260,7 @@ void BeginPieceOutputs(const VideoPiece& piece, const char* path) {
   if (!O.videoFrame) O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
   if (!O.videoFrame) FailHeadlessRun("out of memory for the recording");
   VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, 0};
+  settings.threads = PieceEncoderThreads();
   if (!StartVideoEncoder(path, settings)) FailHeadlessRun(VideoEncoderFailure());
 }
 
@@ -374,7 +375,7 @@ void EndHeadlessFrames() {
   }
   // A recording in pieces waits for them here, before the sign-off.
   if (O.videoOpen && O.role == VideoRole::Joined) {
-    if (!PadVideoSound()) FailHeadlessRun(VideoPieces.sound.reason);
+    if (!PadVideoSound()) FailHeadlessRun(VideoPieces.failure);
     if (!WaitForVideoPieces(ReportAll)) FailHeadlessRun(VideoPieces.failure);
     O.videoFrames = PiecesFramesDone();
   }

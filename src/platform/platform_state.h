@@ -182,7 +182,7 @@ extern HeadlessOutputState HeadlessOutputs;
 // A recording made in pieces (video_pieces.cpp): stretches of the show recorded side by side by
 // child processes of ours, each with its own ffmpeg, then joined without encoding them again,
 // with the sound encoded once.
-constexpr int MaxVideoPieces = 32;
+constexpr int MaxVideoPieces = MaxRecordingPieces;
 // What a child tells the parent, in memory they share: the frames it has sent so far, and why
 // it failed (read once it has exited).
 struct VideoPieceReport {
@@ -196,7 +196,8 @@ struct VideoPiecesState {
   pid_t children[MaxVideoPieces] = {};
   bool ended[MaxVideoPieces] = {};
   OutputFile files[MaxVideoPieces];
-  OutputFile sound;                      // the sound track, raw 16-bit stereo
+  OutputFile sound;                      // the sound track, encoded by its own ffmpeg
+  bool soundStarted = false;             // that ffmpeg runs (this process's VideoEncoder)
   OutputFile list;                       // the pieces, as ffmpeg's concat list
   VideoPieceReport* reports = nullptr;   // one a piece, shared with the children
   char failure[OutputReasonBytes] = {};  // why the pieces failed, one line

@@ -7,6 +7,9 @@
 #pragma once
 #include <cstdint>
 
+// The most pieces a recording is cut into.
+constexpr int MaxRecordingPieces = 32;
+
 // One stretch of the recording: show frames first..last, inclusive.
 struct VideoPiece {
   int index;

@@ -228,7 +228,7 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
     Fail("ffmpeg not found: install the ffmpeg package", "");
     return false;
   }
-  bool sound = settings.soundRate > 0;
+  bool sound = settings.soundRate > 0, picture = settings.width > 0;
   if (sound) {
     E.audio = static_cast<uint8_t*>(std::malloc(VideoAudioRingBytes));
     if (!E.audio) {
@@ -238,8 +238,8 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
   }
   // Both pipes' ends are moved above the descriptors ffmpeg reads (3 and 4) and closed on exec,
   // so ffmpeg keeps only its two read ends and sees the end of each stream.
-  int video[2], audio[2] = {-1, -1};
-  if (pipe2(video, O_CLOEXEC) != 0 || (sound && pipe2(audio, O_CLOEXEC) != 0)) {
+  int video[2] = {-1, -1}, audio[2] = {-1, -1};
+  if ((picture && pipe2(video, O_CLOEXEC) != 0) || (sound && pipe2(audio, O_CLOEXEC) != 0)) {
     Fail("cannot start ffmpeg", std::strerror(errno));
     return false;
   }
@@ -249,58 +249,68 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
     close(*fd);
     *fd = moved;
   }
-  fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
+  if (picture) fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
   if (sound) fcntl(audio[1], F_SETPIPE_SZ, 1 << 20);
   OpenLog();
 
-  char size[32], scale[160], fps[16], rate[16];
+  char size[32], scale[160], fps[16], rate[16], threads[16];
   std::snprintf(size, sizeof size, "%dx%d", ScreenWidth, ScreenHeight);
   std::snprintf(fps, sizeof fps, "%d", settings.fps);
   std::snprintf(rate, sizeof rate, "%u", settings.soundRate);
+  std::snprintf(threads, sizeof threads, "%d", settings.threads);
   std::snprintf(scale, sizeof scale,
                 "scale=%d:%d:flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=yuv420p",
                 settings.width, settings.height);
-  std::vector<std::string> args = {
-      ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
-      // Raw inputs need no probing; probing would wait for seconds of one stream while the
-      // other's pipe is full.
-      "-probesize", "32", "-analyzeduration", "0",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", fps,
-      "-thread_queue_size", "64", "-i", "pipe:3"};
+  // Raw inputs need no probing; probing would wait for seconds of one stream while the other's
+  // pipe is full.
+  std::vector<std::string> args = {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y"};
+  // A piece's frames wait in a shorter queue: one piece a processor, each queued frame is 192 kB.
+  if (picture) {
+    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                             "-video_size", size, "-framerate", fps, "-thread_queue_size", sound ? "64" : "16",
+                             "-i", "pipe:3"});
+  }
   if (sound) {
     args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", rate, "-ac", "2",
-                             "-thread_queue_size", "256", "-i", "pipe:4", "-map", "0:v", "-map", "1:a"});
+                             "-thread_queue_size", "256", "-i", "pipe:4"});
   }
-  const X264Settings& x264 = Host.options.x264;
-  args.insert(args.end(), {"-vf", scale, "-c:v", "libx264", "-preset", x264.preset, "-crf", x264.crf});
-  if (std::strcmp(x264.tune, "none") != 0) args.insert(args.end(), {"-tune", x264.tune});
-  if (x264.params[0]) args.insert(args.end(), {"-x264-params", x264.params});
-  args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                           "-color_range", "tv"});
-  if (sound) {
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
-  } else {
-    // A piece to be joined: one time unit a frame, so that joined pieces keep exact times.
-    args.insert(args.end(), {"-video_track_timescale", fps});
+  if (picture && sound) args.insert(args.end(), {"-map", "0:v", "-map", "1:a"});
+  if (picture) {
+    const X264Settings& x264 = Host.options.x264;
+    args.insert(args.end(), {"-vf", scale, "-c:v", "libx264", "-preset", x264.preset, "-crf", x264.crf});
+    if (std::strcmp(x264.tune, "none") != 0) args.insert(args.end(), {"-tune", x264.tune});
+    if (x264.params[0]) args.insert(args.end(), {"-x264-params", x264.params});
+    if (settings.threads > 0) args.insert(args.end(), {"-threads", threads});
+    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                             "-color_range", "tv"});
+  }
+  if (sound) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+  if (picture && sound) {
+    args.insert(args.end(), {"-movflags", "+faststart"});
+  } else if (picture) {
+    // A piece to be joined: one time unit a frame in the track and in the file's own durations
+    // (by default counted in milliseconds), so that each piece starts exactly where the one
+    // before it ends, wherever the cut falls.
+    args.insert(args.end(), {"-video_track_timescale", fps, "-movie_timescale", fps});
   }
   args.insert(args.end(), {"-f", "mp4", FfmpegFileName(path)});
 
   bool spawned = Spawn(args, ffmpeg, video[0], audio[0]);
-  close(video[0]);
+  if (video[0] >= 0) close(video[0]);
   if (audio[0] >= 0) close(audio[0]);
   if (!spawned) {
-    close(video[1]);
+    if (video[1] >= 0) close(video[1]);
     if (audio[1] >= 0) close(audio[1]);
     return false;
   }
   E.videoFd = video[1];
   E.audioFd = audio[1];
-  fcntl(E.videoFd, F_SETFL, O_NONBLOCK);
+  if (E.videoFd >= 0) fcntl(E.videoFd, F_SETFL, O_NONBLOCK);
   if (E.audioFd >= 0) fcntl(E.audioFd, F_SETFL, O_NONBLOCK);
   return true;
 }
 
-bool JoinVideoFiles(const char* list, const char* sound, uint32_t soundRate, const char* path) {
+bool JoinVideoFiles(const char* list, const char* sound, const char* path) {
   StopVideoEncoder();
   E = VideoEncoderState{};
   std::string ffmpeg;
@@ -309,14 +319,10 @@ bool JoinVideoFiles(const char* list, const char* sound, uint32_t soundRate, con
     return false;
   }
   OpenLog();
-  char rate[16];
-  std::snprintf(rate, sizeof rate, "%u", soundRate);
   std::vector<std::string> args = {
       ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y",
-      "-f", "concat", "-safe", "0", "-i", FfmpegFileName(list),
-      "-f", "s16le", "-ar", rate, "-ac", "2", "-i", FfmpegFileName(sound),
-      "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-      "-movflags", "+faststart", "-f", "mp4", FfmpegFileName(path)};
+      "-f", "concat", "-safe", "0", "-i", FfmpegFileName(list), "-i", FfmpegFileName(sound),
+      "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags", "+faststart", "-f", "mp4", FfmpegFileName(path)};
   if (!Spawn(args, ffmpeg, -1, -1)) return false;
   int status = 0;
   while (waitpid(E.child, &status, 0) < 0 && errno == EINTR) {
@@ -363,6 +369,13 @@ bool FinishVideoEncoder() {
   SetOutputChild(0);
   E.child = 0;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ForgetVideoEncoder() {
+  CloseFd(E.videoFd);
+  CloseFd(E.audioFd);
+  CloseFd(E.logFd);
+  E = VideoEncoderState{};
 }
 
 void StopVideoEncoder() {

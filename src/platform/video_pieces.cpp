@@ -87,6 +87,7 @@ bool WriteList() {
 #endif
   if (getppid() != parent) _exit(2);
   ForgetOutputTemporaries();
+  ForgetVideoEncoder();
   OutputFile& file = P.files[piece.index];
   file.slot = -1;
   ListOutputTemporary(file);
@@ -104,16 +105,31 @@ bool WriteList() {
 
 int HostRecordingPieces() {
   if (Host.options.kind != HostKind::Headless || !Host.options.recordPath) return 0;
-  int jobs = Host.options.jobs > 0 ? Host.options.jobs : AvailableProcessors();
+  // By default one piece a processor but one, which is left to the sound's encoder and to this
+  // process playing the show: no more ffmpeg at once than processors.
+  int jobs = Host.options.jobs > 0 ? Host.options.jobs : AvailableProcessors() - 1;
   if (jobs > MaxVideoPieces) jobs = MaxVideoPieces;
   return jobs > 1 ? jobs : 0;
 }
 
+int PieceEncoderThreads() {
+  int threads = P.count > 0 ? AvailableProcessors() / P.count : 1;
+  return threads < 1 ? 1 : threads > 2 ? 2 : threads;
+}
+
 bool OpenVideoPieces(const char* recordPath) {
-  if (!OpenSideFile(P.sound, recordPath, "sound", true, "the video's sound")) {
+  if (!OpenSideFile(P.sound, recordPath, "sound", false, "the video's sound")) {
     std::snprintf(P.failure, sizeof P.failure, "%.*s", int(sizeof P.failure - 1), P.sound.reason);
     return false;
   }
+  // The sound's own ffmpeg encodes it while this process plays the show, beside the pieces; the
+  // join then only copies it. The children close their copies of its pipe.
+  VideoSettings settings = {Host.options.fps, 0, 0, AudioFileRate};
+  if (!StartVideoEncoder(P.sound.temporary, settings)) {
+    std::snprintf(P.failure, sizeof P.failure, "%.*s", int(sizeof P.failure - 1), VideoEncoderFailure());
+    return false;
+  }
+  P.soundStarted = true;
   // Each piece's count of frames sent and its failure, written by its child, read for the
   // progress line and the failure's message.
   if (!P.reports) {
@@ -181,11 +197,22 @@ int64_t PiecesFramesExpected() {
   return frames;
 }
 
-bool WritePiecesSound(const int16_t* frames, uint32_t count) { return WriteWavFrames(P.sound, frames, count); }
+bool WritePiecesSound(const int16_t* frames, uint32_t count) {
+  if (EncodeVideoSound(frames, count)) return true;
+  PrintVideoEncoderLog();
+  std::snprintf(P.failure, sizeof P.failure, "ffmpeg could not encode the video's sound");
+  return false;
+}
 
 bool WaitForVideoPieces(void (*report)()) {
+  // The sound's ffmpeg has had it all as the show played: it ends first.
+  bool ok = FinishVideoEncoder();
+  P.soundStarted = false;
+  if (!ok) {
+    PrintVideoEncoderLog();
+    std::snprintf(P.failure, sizeof P.failure, "ffmpeg could not encode the video's sound");
+  }
   // Every piece to its end; the first that fails ends them all.
-  bool ok = true;
   int left = 0;
   for (int i = 0; i < P.count; i++) left += !P.ended[i];
   while (ok && left > 0) {
@@ -217,7 +244,7 @@ bool JoinVideoPieces(const char* videoPath) {
   if (!ok) std::fprintf(stderr, "plonkworthy: %s\n", P.list.reason);
   // The pieces, the sound and the list are read under their temporary names and never kept.
   if (ok) {
-    ok = JoinVideoFiles(P.list.temporary, P.sound.temporary, AudioFileRate, videoPath);
+    ok = JoinVideoFiles(P.list.temporary, P.sound.temporary, videoPath);
     if (!ok && *VideoEncoderFailure()) std::fprintf(stderr, "plonkworthy: %s\n", VideoEncoderFailure());
   }
   AbandonVideoPieces();
@@ -226,6 +253,8 @@ bool JoinVideoPieces(const char* videoPath) {
 
 void AbandonVideoPieces() {
   StopChildren();
+  if (P.soundStarted) StopVideoEncoder();
+  P.soundStarted = false;
   for (int i = 0; i < P.count; i++) AbandonOutputFile(P.files[i]);
   AbandonOutputFile(P.sound);
   AbandonOutputFile(P.list);

@@ -1,6 +1,7 @@
-// --record in pieces: the frames to record cut at scene starts into stretches of about equal
-// length, one child process for each, which seeks exactly to the stretch's first frame and
-// records to its last; the parent then plays the show for the sound and joins the pieces.
+// --record in pieces: the frames to record cut into stretches of about equal encoding cost, one
+// child process for each, which seeks exactly to the stretch's first frame (any frame) and
+// records to its last; the parent meanwhile plays the show for the sound and then joins the
+// pieces.
 #include "platform/platform.h"
 #include "platform/recording.h"
 #include "platform/show_control.h"
@@ -9,12 +10,27 @@
 
 namespace {
 
+// What x264 spends on a frame of each scene, relative to the show's mean frame (100): measured
+// once, scene by scene, with the default settings at 1440x1080 (bench/encoder_settings.sh -f
+// scenes). Flat black scenes cost half the mean, the detailed warps and tunnels up to 1.4 times.
+constexpr uint8_t SceneCost[SceneCount] = {
+    48,  47,  49,  57,  55,  115, 108, 100, 97,  44,  107, 95,  103, 105, 115, 96,
+    110, 140, 54,  77,  85,  74,  77,  71,  118, 127, 139, 98,  99,  89,  86,  116,
+    108, 40,  37,  97,  115, 123, 136, 126, 129, 131, 128, 119, 103, 118, 114,
+};
+
 // A child's stretch: from an exact seek to its first frame on to its last, where the host ends
 // the run.
 void PlayPiece(const VideoPiece& piece) {
   if (piece.first > 0) SeekShow(piece.first, 0);
   RunTimeline();
 }
+
+// One scene's share of the frames recorded, first..last (empty when first > last).
+struct Stretch {
+  int64_t first, last;
+  double cost;  // of each frame
+};
 
 }  // namespace
 
@@ -25,29 +41,37 @@ void RecordInPieces(const ShowOptions& options) {
   int64_t first = 0, last = 0;
   ShowFrameSpan(options, &first, &last);
   if (last < first) last = first;
-  // The scene starts inside the stretch, the places it may be cut.
-  int64_t cuts[SceneCount];
-  int cutCount = 0;
-  for (int s = 2; s <= SceneCount; s++) {
-    int64_t frame = FirstFrameOfScene(s);
-    if (SceneStartTicks(s) > 0 && frame > first && frame <= last) cuts[cutCount++] = frame;
+  // Each scene's frames within the stretch, and what they cost together. A scene the song
+  // never reaches has none.
+  Stretch scenes[SceneCount];
+  double total = 0;
+  for (int s = 1; s <= SceneCount; s++) {
+    int64_t from = s == 1 || SceneStartTicks(s) > 0 ? FirstFrameOfScene(s) : last + 1;
+    int64_t to = s == SceneCount || SceneStartTicks(s + 1) == 0 ? last : FirstFrameOfScene(s + 1) - 1;
+    Stretch& scene = scenes[s - 1];
+    scene = {from > first ? from : first, to < last ? to : last, double(SceneCost[s - 1])};
+    if (scene.first <= scene.last) total += double(scene.last - scene.first + 1) * scene.cost;
   }
-  int pieces = jobs < cutCount + 1 ? jobs : cutCount + 1;
-  // Each boundary at the cut nearest its even share, after the one before and leaving a cut for
-  // each boundary still to come.
-  int64_t bounds[SceneCount + 2];
+  int64_t frames = last + 1 - first;
+  int pieces = frames < jobs ? int(frames) : jobs;
+  // Boundary j where the cost of the frames before it first reaches j / pieces of the whole,
+  // anywhere in a scene; each piece keeps at least one frame.
+  int64_t bounds[MaxRecordingPieces + 1];
   bounds[0] = first;
-  int next = 0;
+  int s = 0;
+  double before = 0;  // the cost of scenes[0..s - 1]
   for (int j = 1; j < pieces; j++) {
-    int64_t target = first + (last + 1 - first) * j / pieces;
-    int best = next;
-    for (int c = next; c <= cutCount - (pieces - j); c++) {
-      int64_t distance = cuts[c] > target ? cuts[c] - target : target - cuts[c];
-      int64_t bestDistance = cuts[best] > target ? cuts[best] - target : target - cuts[best];
-      if (distance < bestDistance) best = c;
+    double target = total * j / pieces;
+    while (s < SceneCount - 1 &&
+           (scenes[s].first > scenes[s].last ||
+            before + double(scenes[s].last - scenes[s].first + 1) * scenes[s].cost < target)) {
+      if (scenes[s].first <= scenes[s].last) before += double(scenes[s].last - scenes[s].first + 1) * scenes[s].cost;
+      s++;
     }
-    bounds[j] = cuts[best];
-    next = best + 1;
+    int64_t bound = scenes[s].first + int64_t((target - before) / scenes[s].cost + 0.5);
+    if (bound <= bounds[j - 1]) bound = bounds[j - 1] + 1;
+    if (bound > last + 1 - (pieces - j)) bound = last + 1 - (pieces - j);
+    bounds[j] = bound;
   }
   bounds[pieces] = last + 1;
   HostRecordInPieces(bounds, pieces, PlayPiece);
