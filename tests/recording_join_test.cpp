@@ -91,6 +91,8 @@ TEST(RecordingJoin, PiecesCutAnywhereGiveTheWholeVideosFramesTimesAndSound) {
       // 24 pieces of 12 frames (171.43 ms each, in a scene of even cost): durations counted
       // in milliseconds would drift a whole frame by the end.
       {"24 short pieces", "--start-at scene:46 --stop-after-frames 14631", "24", 288},
+      // Too short for more than one piece, which ends at its last frame.
+      {"eleven frames", "--stop-after-frames 10", "24", 11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,9 +133,10 @@ TEST(RecordingJoin, PiecesCutAnywhereGiveTheWholeVideosFramesTimesAndSound) {
     // (decoded, the last AAC frame is whole, and one more follows)
     EXPECT_GE(decoded.size(), track.size());
     EXPECT_LE(decoded.size(), track.size() + 2048);
-    ASSERT_GT(track.size(), size_t(3 * 48000));
-    EXPECT_EQ(BestLag(track, decoded, 2 * 48000 - 24000), 0);
-    EXPECT_EQ(BestLag(track, decoded, track.size() - 60000), 0);
+    if (track.size() > size_t(3 * 48000)) {
+      EXPECT_EQ(BestLag(track, decoded, 2 * 48000 - 24000), 0);
+      EXPECT_EQ(BestLag(track, decoded, track.size() - 60000), 0);
+    }
     for (const std::string& path : {whole, pieces, wav, dir + "/sound.raw"}) std::remove(path.c_str());
   }
   rmdir(dir.c_str());

@@ -19,6 +19,10 @@ constexpr uint8_t SceneCost[SceneCount] = {
     108, 40,  37,  97,  115, 123, 136, 126, 129, 131, 128, 119, 103, 118, 114,
 };
 
+// The fewest frames worth a piece (each starts an ffmpeg of its own and seeks); also keeps the
+// first piece past frame 0, whose own last frame could not be told from "no last frame".
+constexpr int64_t MinPieceFrames = 8;
+
 // A child's stretch: from an exact seek to its first frame on to its last, where the host ends
 // the run.
 void PlayPiece(const VideoPiece& piece) {
@@ -52,8 +56,8 @@ void RecordInPieces(const ShowOptions& options) {
     scene = {from > first ? from : first, to < last ? to : last, double(SceneCost[s - 1])};
     if (scene.first <= scene.last) total += double(scene.last - scene.first + 1) * scene.cost;
   }
-  int64_t frames = last + 1 - first;
-  int pieces = frames < jobs ? int(frames) : jobs;
+  int64_t most = (last + 1 - first) / MinPieceFrames;
+  int pieces = most < 1 ? 1 : most < jobs ? int(most) : jobs;
   // Boundary j where the cost of the frames before it first reaches j / pieces of the whole,
   // anywhere in a scene; each piece keeps at least one frame.
   int64_t bounds[MaxRecordingPieces + 1];
