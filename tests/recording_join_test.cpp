@@ -90,7 +90,7 @@ TEST(RecordingJoin, PiecesCutAnywhereGiveTheWholeVideosFramesTimesAndSound) {
       {"from the start", "--stop-after-frames 800", "5", 801},
       // 24 pieces of 12 frames (171.43 ms each, in a scene of even cost): durations counted
       // in milliseconds would drift a whole frame by the end.
-      {"24 short pieces", "--start-at scene:46 --stop-after-frames 14631", "24", 288},
+      {"24 short pieces", "--start-at scene:46 --stop-after-frames 288", "24", 288},
       // Too short for more than one piece, which ends at its last frame.
       {"eleven frames", "--stop-after-frames 10", "24", 11},
   };
