@@ -201,6 +201,9 @@ bool TakeOwnerAndMode(OutputFile& file, int fd) {
 
 // An unnamed file in the target's folder: nothing of it is left if the process is killed.
 bool CreateUnnamedTemporary(OutputFile& file, const char* path) {
+  // It is linked by its /proc/self/fd name: without /proc it could never be named.
+  static const bool procMounted = access("/proc/self/fd", X_OK) == 0;
+  if (!procMounted) return false;
   char folder[OutputPathBytes];
   FolderOf(path, folder, sizeof folder);
   int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

@@ -1,6 +1,10 @@
 // Fuzz target: an MXM image through MusicLoad (the validator, the in-place decoding, the
 // fallback for refused images), then a second of playback of a valid one, and the tools'
 // reading of it (every problem listed, the tables, the XM export).
+//
+// A sample data block the header declares past the input's end is filled out with zeros (up to
+// 16 MiB), so that a short input reaches a block of many megabytes, played on a card made as
+// large as the image needs, as an XM module's is.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,9 +23,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   std::vector<uint8_t> image(data, data + size);
+  if (size >= mxm::HeaderBytes) {
+    uint64_t declared = uint64_t(mxm::Read32(data + mxm::SampleDataOffset)) + mxm::Read32(data + mxm::SampleBytes8) +
+                        2 * uint64_t(mxm::Read32(data + mxm::SampleValues16));
+    if (declared > size && declared <= size + (16u << 20)) image.resize(size_t(declared), 0);
+  }
   static ModuleProblem problems[16];
-  ListModuleProblems(image.data(), uint32_t(image.size()), problems, 16);
-  bool valid = ValidateModule(image.data(), uint32_t(image.size()), nullptr);
+  ListModuleProblems(image.data(), uint32_t(image.size()), problems, 16, mxm::XmSampleMemoryBytes);
+  bool valid = ValidateModule(image.data(), uint32_t(image.size()), nullptr, mxm::XmSampleMemoryBytes);
+  if (valid && !CardReserveMemory(mxm::Read32(&image[mxm::SampleBytes8]) +
+                                  2 * uint64_t(mxm::Read32(&image[mxm::SampleValues16]))))
+    __builtin_trap();  // at most 256 MiB, which a fuzzing run can have
 
   {
     std::vector<uint8_t> copy = image;
