@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/host.h"
+#include "platform/platform.h"
 #include "platform/platform_state.h"
 #include "platform/show_control.h"
 #include "runtime/runtime.h"
@@ -35,8 +36,8 @@ int32_t WebSceneCount();
   if (request != ShowRequest::Nothing) {
     FollowRequest(request);
     if (!HostPaused()) return;
-  } else if (HostPaused()) {
-    return;
+  } else if (HostPaused() && Host.scanCode != ScanCodeEscapePressed) {
+    return;  // held; Escape ends a paused show too, at this frame's test, as in the window
   }
   NoteFrameStart();
   if (!TimelineFrame()) Shutdown();

@@ -251,6 +251,22 @@ async function main() {
     const back = await state(page);
     check(back.returns === 1 && back.frames > backFrames, 'a tab that comes back goes on', `${back.frames - backFrames} frames`);
 
+    // Escape while paused ends the show too (tried on a second page, which then closes).
+    {
+      const other = await browser.newPage({ viewport: { width: 800, height: 600 } });
+      await other.goto(url + '?mute');
+      await other.waitForFunction(() => window.plonkworthy && window.plonkworthy.state.phase === 'ready', null, { timeout: 30000 });
+      await other.click('#start');
+      await other.waitForFunction(() => window.plonkworthy.state.frames > 5, null, { timeout: 20000 });
+      await other.keyboard.press('Space');
+      await other.waitForFunction(() => window.plonkworthy.state.paused, null, { timeout: 5000 }).catch(() => {});
+      await other.keyboard.down('Escape');
+      await other.waitForFunction(() => window.plonkworthy.state.phase === 'ended', null, { timeout: 5000 }).catch(() => {});
+      await other.keyboard.up('Escape');
+      const stopped = await state(other);
+      check(stopped.phase === 'ended' && stopped.signOff === SignOff, 'Escape ends a paused show', stopped.phase);
+      await other.close();
+    }
     // Escape held until the show has seen it, as a key on the machine would be.
     await page.keyboard.down('Escape');
     await page.waitForFunction(() => window.plonkworthy.state.phase === 'ended', null, { timeout: 10000 });

@@ -460,6 +460,9 @@
   helpBox.addEventListener('click', () => { helpBox.hidden = true; });
   consoleBox.addEventListener('click', playAgain);
   againLine.addEventListener('click', playAgain);
+  const helpTitle = document.createElement('p');
+  helpTitle.textContent = 'Keys (? or a click puts this away)';
+  helpBox.appendChild(helpTitle);
   helpBox.appendChild(startBox.querySelector('.keys').cloneNode(true));
   fullscreenButton.addEventListener('click', () => { fullscreenButton.blur(); toggleFullscreen(); });
   layout();
