@@ -12,8 +12,8 @@
 
 namespace {
 
-// The whole show's 15,911 PNG frames at 70 Hz take 494,669,340 bytes: this much a frame.
-constexpr int64_t AveragePngBytes = 31090;
+// The whole show's 15,911 PNG frames at 70 Hz take 396,301,806 bytes: this much a frame.
+constexpr int64_t AveragePngBytes = 24907;
 
 }  // namespace
 
