@@ -426,3 +426,36 @@ TEST(Ft2Rules, AnOutOfRangeNoteStillBringsItsInstrumentsEnvelopesAndFadeOut) {
 }
 
 }  // namespace
+
+// Beside a note with tone portamento (3xx or the volume column's Mx) an instrument number stands
+// for the instrument the channel already has: its defaults and envelopes start over, and the
+// next note without a number plays that instrument, not the one named (as xmp plays it;
+// openmpt123 switches to the named instrument's sample at once). A lone number beside 3xx is
+// remembered as any lone number is (libxm's tone-portamento.xm, channels 0 and 1 from row 0x17).
+TEST(Ft2Rules, AnInstrumentNumberBesideTonePortamentoIsTheOneInForce) {
+  Instrument first = OneSample(Square(40));
+  first.volumeEnvelope = {{4, 64}, {0, 16}};
+  Instrument second = OneSample(Square(20));
+  const int D4 = C4 + 2, E4 = C4 + 4;
+  struct Case {
+    Event porta;
+    int remembered;  // the instrument number after the row
+    bool nextPlaysFirst;
+  } cases[] = {
+      {{1, 0, D4, 2, None, 0x3, 16}, 1, true},
+      {{1, 0, D4, 2, 0xF2}, 1, true},
+      {{1, 0, None, 2, None, 0x3, 16}, 2, false},
+  };
+  for (const Case& c : cases) {
+    Load({{0, 0, C4, 1}, c.porta, {2, 0, E4}}, {first, second}, 2);
+    std::vector<PlayerChannel> t = RunTicks(6);
+    SCOPED_TRACE(c.porta.note);
+    EXPECT_EQ(t[3].instrumentNumber, c.remembered);
+    EXPECT_EQ(t[3].sampleOffset, t[1].sampleOffset);  // no new sample on the portamento's row
+    EXPECT_EQ(t[2].volume, 40);                        // the defaults of the sample playing
+    EXPECT_EQ(t[2].volumeEnvelope.tick, 0);            // its envelope starts over on that tick
+    EXPECT_EQ(t[1].volumeEnvelope.tick, 1);
+    EXPECT_EQ(t[4].sampleOffset == t[1].sampleOffset, c.nextPlaysFirst);
+    EXPECT_EQ(t[4].realNote, E4 - 1);
+  }
+}

@@ -218,6 +218,11 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
   // As in FastTracker II, a lone number on a channel that has played no note yet is taken up
   // by its next note, which plays that instrument with its sample's volume and panning.
   if (!instrument && note >= 1 && note <= 96 && !portamento) instrument = channel.freshInstrument;
+  // On purpose, as in FastTracker II: beside a note with tone portamento an instrument number
+  // stands for the instrument the channel already has, whichever number it names: the defaults
+  // and the envelopes start over, and a later note without a number plays the old instrument.
+  // (A lone number beside 3xx is a lone number: it is remembered.)
+  if (instrument && portamento && note >= 1 && note <= 96) instrument = channel.instrumentNumber;
   if (note >= 1 && note <= 96) channel.noteGiven = 1;
   if (channel.effect == fx::KeyOff && channel.param == 0) {
     // K00 is a key-off, except beside volume-column tone portamento, which cancels it.
@@ -233,7 +238,6 @@ void StartRowNote(PlayerChannel& channel, const RowEvent& event) {
   } else if (note >= 1 && note <= 96 && portamento) {
     SetPortamentoTarget(channel, note);
     if (instrument) {
-      channel.instrumentNumber = instrument;
       TakeSampleDefaults(channel);
       RestartEnvelopes(channel);
     }
