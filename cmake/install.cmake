@@ -33,11 +33,21 @@ install(FILES ${PLONK_PACKAGING_OUT}/mxm.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 install(FILES ${PLONK_PACKAGING_OUT}/changelog.gz DESTINATION ${PLONK_DOC_DIR})
 
 # The licence as Debian's machine-readable copyright file, from LICENSE (the licence's lines
-# indented by one space, an empty line written " .").
-file(READ LICENSE PLONK_LICENSE_TEXT)
-string(REGEX REPLACE "\n$" "" PLONK_LICENSE_TEXT "${PLONK_LICENSE_TEXT}")
-string(REPLACE "\n\n" "\n.\n" PLONK_LICENSE_TEXT "${PLONK_LICENSE_TEXT}")
-string(REPLACE "\n" "\n " PLONK_LICENSE_TEXT "${PLONK_LICENSE_TEXT}")
+# indented by one space, an empty line written " ."), and the licence of the built-in module's
+# sampled instruments from LICENSE.samples (its text from the permission notice on).
+function(plonk_copyright_text file variable)
+  file(READ ${file} text)
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+plonk_copyright_text(LICENSE PLONK_LICENSE_TEXT)
+file(READ LICENSE.samples PLONK_SAMPLES_LICENSE)
+string(FIND "${PLONK_SAMPLES_LICENSE}" "Permission is hereby" PLONK_PERMISSION_AT)
+string(SUBSTRING "${PLONK_SAMPLES_LICENSE}" ${PLONK_PERMISSION_AT} -1 PLONK_SAMPLES_LICENSE)
+file(WRITE ${PLONK_PACKAGING_OUT}/samples-permission.txt "${PLONK_SAMPLES_LICENSE}")
+plonk_copyright_text(${PLONK_PACKAGING_OUT}/samples-permission.txt PLONK_SAMPLES_LICENSE_TEXT)
 file(CONFIGURE OUTPUT ${PLONK_PACKAGING_OUT}/copyright CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: Plonkworthy
@@ -46,6 +56,12 @@ Files: *
 Copyright: 2026 the Plonkworthy developers
 License: Expat
  ${PLONK_LICENSE_TEXT}
+
+Files: src/data/music_module.cpp
+Copyright: 2026 the Plonkworthy developers
+           2000-2002, 2008 Frank Wen (the Fluid R3 General MIDI SoundFont's samples)
+License: Expat
+ ${PLONK_SAMPLES_LICENSE_TEXT}
 ")
 install(FILES ${PLONK_PACKAGING_OUT}/copyright README.md DESTINATION ${PLONK_DOC_DIR})
 install(FILES docs/music.md DESTINATION ${PLONK_DOC_DIR}/docs)  # linked from the README

@@ -1,7 +1,7 @@
 // The built-in module has the shape the timeline is cued on: 36 orders of 64-row patterns at
-// speed 5 and 125 BPM with no jumps, 10 one-sample instruments of delta-coded 8-bit data on 12
-// channels, laid out without gaps in the order header, instruments, patterns, samples, the whole
-// image within the 64 KB the intro sets aside for it.
+// speed 5 and 125 BPM with no jumps, each order its own pattern, 14 one-sample instruments of
+// delta-coded 8-bit drums and 16-bit tones on 18 channels, laid out without gaps in the order
+// header, instruments, patterns, samples, the whole image within the 512 KiB set aside for it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -18,20 +18,19 @@ TEST(BuiltinModule, HeaderAndOrders) {
   mxm::ModuleModel module;
   std::string error;
   ASSERT_TRUE(mxm::ReadMxm(image.data(), image.size(), module, error)) << error;
-  const std::vector<uint8_t> orders = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                       11, 12, 12, 13, 13, 11, 11, 12, 12, 14, 14, 15,
-                                       15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 21, 22};
+  std::vector<uint8_t> orders;
+  for (uint8_t order = 0; order < 36; order++) orders.push_back(order);
   EXPECT_EQ(module.orders, orders);
   EXPECT_EQ(module.restartOrder, 0u);
-  EXPECT_EQ(module.channels, 12u);
-  EXPECT_EQ(module.patterns.size(), 23u);
-  EXPECT_EQ(module.instruments.size(), 10u);
+  EXPECT_EQ(module.channels, 18u);
+  EXPECT_EQ(module.patterns.size(), 36u);
+  EXPECT_EQ(module.instruments.size(), 14u);
   EXPECT_EQ(module.speed, 5);
   EXPECT_EQ(module.tempo, 125);
   EXPECT_EQ(module.flags, mxm::FlagDeltaCoded);
-  EXPECT_EQ(mxm::Read32(&image[mxm::SampleValues16]), 0u);
-  EXPECT_GT(image.size(), 56000u);
-  EXPECT_LE(image.size(), 65536u);
+  EXPECT_GT(mxm::Read32(&image[mxm::SampleValues16]), 0u);
+  EXPECT_GT(image.size(), 300000u);
+  EXPECT_LE(image.size(), 524288u);
 }
 
 // Every pattern has 64 rows; the only effects that touch time are F05 (the speed it already
@@ -60,9 +59,11 @@ TEST(BuiltinModule, InstrumentsAndLayout) {
   std::string error;
   ASSERT_TRUE(mxm::ReadMxm(image.data(), image.size(), module, error)) << error;
   uint32_t expectedAt = mxm::HeaderBytes;
+  uint32_t values16 = 0;
   for (size_t i = 0; i < module.instruments.size(); i++) {
     ASSERT_EQ(module.instruments[i].samples.size(), 1u);
-    EXPECT_FALSE(module.instruments[i].samples[0].sixteenBit);
+    const mxm::SampleModel& sample = module.instruments[i].samples[0];
+    if (sample.sixteenBit) values16 += uint32_t(sample.values.size());
     EXPECT_EQ(mxm::Read32(&image[mxm::InstrumentOffsets + 4 * i]), expectedAt);
     expectedAt += mxm::InstrumentBytes + mxm::SampleRecordBytes;
   }
@@ -71,7 +72,8 @@ TEST(BuiltinModule, InstrumentsAndLayout) {
   std::vector<uint8_t> again;
   ASSERT_TRUE(mxm::WriteMxm(module, again, error)) << error;
   EXPECT_EQ(again, image);
-  EXPECT_EQ(mxm::Read32(&image[mxm::SampleDataOffset]) + mxm::Read32(&image[mxm::SampleBytes8]),
+  EXPECT_EQ(mxm::Read32(&image[mxm::SampleValues16]), values16);
+  EXPECT_EQ(mxm::Read32(&image[mxm::SampleDataOffset]) + mxm::Read32(&image[mxm::SampleBytes8]) + 2 * values16,
             image.size());
 }
 

@@ -24,9 +24,9 @@ uint32_t SampleRecord(const std::vector<uint8_t>& image, int instrument, int sam
 
 TEST(MxmAgreement, ValidatorReaderAndWriterAgree) {
   const std::vector<uint8_t> builtin = Builtin();
-  // The built-in module: 23 patterns, order 5 plays pattern 5 and no other order does; its six
-  // 8-bit samples lie back to back from 0.
-  ASSERT_EQ(mxm::Read32(&builtin[mxm::PatternCount]), 23u);
+  // The built-in module: 36 patterns, order 5 plays pattern 5 and no other order does; its first
+  // two samples are 8-bit and lie back to back from 0.
+  ASSERT_EQ(mxm::Read32(&builtin[mxm::PatternCount]), 36u);
   ASSERT_EQ(builtin[mxm::OrderTable + 5], 5);
   uint32_t first = SampleRecord(builtin, 1, 0), second = SampleRecord(builtin, 2, 0);
   ASSERT_EQ(mxm::Read24(&builtin[first + mxm::SmpStart]), 0u);
@@ -45,10 +45,10 @@ TEST(MxmAgreement, ValidatorReaderAndWriterAgree) {
          mxm::Write32(&i[mxm::PatternOffsets + 4 * 5], uint32_t(i.size()) + 100);
        },
        false, "pattern 5 at"},
-      {"a missing pattern below the count", [](auto& i) { mxm::Write32(&i[mxm::PatternCount], 24); },
-       false, "pattern 23, below the pattern count 24, is missing"},
-      {"an order past the pattern count", [](auto& i) { i[mxm::OrderTable + 3] = 23; }, false,
-       "order 3 names pattern 23, past the pattern count 23"},
+      {"a missing pattern below the count", [](auto& i) { mxm::Write32(&i[mxm::PatternCount], 37); },
+       false, "pattern 36, below the pattern count 37, is missing"},
+      {"an order past the pattern count", [](auto& i) { i[mxm::OrderTable + 3] = 36; }, false,
+       "order 3 names pattern 36, past the pattern count 36"},
       {"two patterns on the same bytes",
        [](auto& i) {
          i[mxm::OrderTable + 5] = 4;

@@ -450,7 +450,7 @@ TEST(MxmWriter, RefusesTablesNoValidImageHolds) {
       {"vibrato waveform 4", [](mxm::ModuleModel& m) { m.instruments[1].vibratoWaveform = 4; },
        "instrument 2: auto-vibrato waveform 4"},
       {"order past the patterns", [](mxm::ModuleModel& m) { m.orders[3] = uint8_t(m.patterns.size()); },
-       "order 3 names pattern 23, past the pattern count 23"},
+       "order 3 names pattern 36, past the pattern count 36"},
       {"speed 0", [](mxm::ModuleModel& m) { m.speed = 0; }, "speed is 0"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/numbers.h"
+#include "soundfont.h"
 
 namespace {
 
@@ -330,12 +331,14 @@ bool SynthesizeSample(const std::string& recipe, const RecipeParameters& paramet
   else if (recipe == "lead") Lead(in, out, sample);
   else if (recipe == "reed") Reed(in, out, sample);
   else if (recipe == "pad") Pad(in, out, sample);
+  else if (recipe == "sf2") SoundFontSample(parameters, out, sample, error);
   else error = "unknown recipe '" + recipe + "'";
   // gain=G scales the sound before it is stored; taper=S: a one-shot's last S seconds fade out
   // along a half cosine, so it ends at silence instead of stepping to it.
   double gain = in.Number("gain", 1, 0, 8);
   double taperSeconds = in.Number("taper", 0, 0, 4);
   bool sixteen = in.Number("bits", 8, 8, 16) > 8;
+  if (recipe == "sf2" && taperSeconds > 0) error = "a font's sample fades with fade=, not taper=";
   if (!error.empty()) return false;
   size_t count = out.size();
   if (taperSeconds > 0 && !sample.looped) {

@@ -1,6 +1,6 @@
 // Instrument recipes of the module builder: each synthesizes one 8-bit sample (16-bit with bits=16)
 // from a few numbers, with integer noise and polynomial sines, so every machine builds the same
-// bytes.
+// bytes; recipe sf2 cuts one from a SoundFont instead (soundfont.h).
 #pragma once
 #include <map>
 #include <string>
@@ -10,7 +10,7 @@
 using RecipeParameters = std::map<std::string, std::string>;
 
 // Fills sample.values (and the loop and relative pitch the recipe implies) for the named recipe
-// (kick, snare, cymbal, bass, lead, reed, pad). Returns false with a reason for an unknown
+// (kick, snare, cymbal, bass, lead, reed, pad, sf2). Returns false with a reason for an unknown
 // recipe or a bad parameter.
 bool SynthesizeSample(const std::string& recipe, const RecipeParameters& parameters,
                       mxm::SampleModel& sample, std::string& error);
