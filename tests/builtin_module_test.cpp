@@ -1,5 +1,5 @@
 // The built-in module has the shape the timeline is cued on: 36 orders of 64-row patterns at
-// speed 5 and 125 BPM with no jumps, each order its own pattern, 14 one-sample instruments of
+// speed 5 and 125 BPM with no jumps, each order its own pattern, 16 one-sample instruments of
 // delta-coded 8-bit drums and 16-bit tones on 18 channels, laid out without gaps in the order
 // header, instruments, patterns, samples, the whole image within the 512 KiB set aside for it.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST(BuiltinModule, HeaderAndOrders) {
   EXPECT_EQ(module.restartOrder, 0u);
   EXPECT_EQ(module.channels, 18u);
   EXPECT_EQ(module.patterns.size(), 36u);
-  EXPECT_EQ(module.instruments.size(), 14u);
+  EXPECT_EQ(module.instruments.size(), 16u);
   EXPECT_EQ(module.speed, 5);
   EXPECT_EQ(module.tempo, 125);
   EXPECT_EQ(module.flags, mxm::FlagDeltaCoded);

@@ -144,6 +144,10 @@ bool ReadInstrument(const std::vector<std::string>& words, mxm::ModuleModel& mod
     field = static_cast<std::remove_reference_t<decltype(field)>>(value);
     return true;
   };
+  // pitch=N: N/256 of a semitone more on the sample's pitch, for a double that beats against it.
+  int16_t pitch = 0;
+  if (!take("pitch", -128, 128, pitch)) return false;
+  sample.relativePitch = int16_t(sample.relativePitch + pitch);
   if (!take("volume", 0, 64, sample.volume) || !take("panning", 0, 255, sample.panning) ||
       !take("fadeout", 0, 65535, instrument.fadeOut) ||
       !take("vsustain", 0, mxm::EnvelopePoints - 1, instrument.volumeEnvelope.sustainPoint))
