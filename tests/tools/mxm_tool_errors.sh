@@ -102,7 +102,8 @@ done
   fail "export --builtin differs from the score's module"
 "$mxm" check --builtin | grep -q "^the built-in tune: valid MXM module ($(stat -c %s "$work/good.mxm") bytes)" ||
   fail "check --builtin: $("$mxm" check --builtin 2>&1)"
-"$mxm" info --builtin | grep -q "^orders 36," || fail "info --builtin: $("$mxm" info --builtin 2>&1 | head -2)"
+# grep reads the whole listing: stopping at the match would cut info short (pipefail).
+"$mxm" info --builtin | grep "^orders 36," >/dev/null || fail "info --builtin: $("$mxm" info --builtin 2>&1 | head -2)"
 "$mxm" render --seconds=1 --builtin - | cmp -s - <("$mxm" render "$work/good.mxm" - --seconds 1) ||
   fail "render --builtin differs from the score's module"
 check 2 "" "export takes two files (--builtin is the first)" "$mxm" export --builtin
