@@ -148,7 +148,7 @@ double Interpolate(const std::vector<double>& source, double x, double cutoff, i
 // sample=NAME (spaces written as '_'), root=NOTE the note it sounds at its own rate, rate=HZ
 // about the rate to store it at, start= and length= the seconds kept, fade= the seconds a
 // one-shot fades out over at its end, loop=1 keeps the font's loop, crossfaded over xfade=
-// seconds; band= the share of the stored rate's Nyquist frequency kept
+// seconds (loopend= ends it sooner); band= the share of the stored rate's Nyquist frequency kept
 // (0.92), cents= tunes it further, drive= drives it into a gentle limit, font=PATH another
 // SoundFont.
 bool SoundFontSample(const RecipeParameters& p, std::vector<double>& out, mxm::SampleModel& sample,
@@ -170,6 +170,7 @@ bool SoundFontSample(const RecipeParameters& p, std::vector<double>& out, mxm::S
   double crossSeconds = Number(p, "xfade", 0.01, 0, 2, error);
   double cents = Number(p, "cents", 0, -100, 100, error);
   bool loop = Number(p, "loop", 0, 0, 1, error) > 0;
+  double loopEndSeconds = Number(p, "loopend", 0, 0, 60, error);
   double drive = Number(p, "drive", 0, 0, 20, error);
   double band = Number(p, "band", 0.92, 0.1, 0.98, error);
   if (!error.empty()) return false;
@@ -220,7 +221,11 @@ bool SoundFontSample(const RecipeParameters& p, std::vector<double>& out, mxm::S
   if (loop) {
     if (loopEnd <= loopStart || loopEnd > end || loopStart < first)
       return error = "the font's sample '" + name + "' has no loop", false;
-    total = double(loopEnd - first) - from;
+    // loopend= ends the loop earlier than the font does, for a shorter sample
+    double stop = loopEndSeconds > 0 ? loopEndSeconds * sounding : double(loopEnd - first);
+    if (stop <= double(loopStart - first) || stop > double(loopEnd - first))
+      return error = "loopend= of '" + name + "' is outside the font's loop", false;
+    total = stop - from;
   }
   int count = int(total / step);
   if (count < 16) return error = "the cut of '" + name + "' is too short", false;
