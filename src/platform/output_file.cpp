@@ -168,7 +168,8 @@ bool CreateInRunFolder(OutputFile& file, const char* beside, const char* role, b
   if (!MakeRunFolder(file, beside)) return false;
   std::snprintf(file.temporary, sizeof file.temporary, "%s/%s-%u", RunFolder, role, RunFolderCounter++);
   file.slot = RegisterTemporary(file.temporary);
-  int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // The mode a new file gets (the folder, 0700, keeps it private while it is written).
+  int fd = open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 || !TakeOwnerAndMode(file, fd)) {
     if (fd < 0) SetReason(file, "cannot write", errno);
     if (fd >= 0) close(fd);

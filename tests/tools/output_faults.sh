@@ -282,10 +282,13 @@ record-names)
   names=("file:y.mp4" "./-dash.mp4" "pipe:1.mp4" $'new\nline.mp4' "side.mp4")
   for name in "${names[@]}"; do
     for jobs in 1 2; do
-      (cd "$work/v" && timeout 120 "$program" --record "$name" --jobs $jobs --stop-after-frames 70) >"$work/out" 2>"$work/err"
+      (cd "$work/v" && umask 022 && timeout 120 "$program" --record "$name" --jobs $jobs --stop-after-frames 70) \
+        >"$work/out" 2>"$work/err"
       status=$?
       shown=${name//$'\n'/\\n}
-      if [ $status = 0 ] && [ "$(head -c 8 "$work/v/$name" | tail -c 4)" = ftyp ] && [ "$(wc -c <"$work/out")" -lt 100 ]; then
+      # A new video gets the mode any new file gets (0666 less the umask).
+      if [ $status = 0 ] && [ "$(head -c 8 "$work/v/$name" | tail -c 4)" = ftyp ] && [ "$(wc -c <"$work/out")" -lt 100 ] &&
+         [ "$(stat -c %a "$work/v/$name")" = 644 ]; then
         ok "--record '$shown' --jobs $jobs"
       else
         fail "--record '$shown' --jobs $jobs: exit $status, $(tail -c 300 "$work/err")"
