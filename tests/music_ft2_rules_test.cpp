@@ -459,3 +459,30 @@ TEST(Ft2Rules, AnInstrumentNumberBesideTonePortamentoIsTheOneInForce) {
     EXPECT_EQ(t[4].realNote, E4 - 1);
   }
 }
+
+// A note delay on a row without a note takes the last note given, even one its sample's relative
+// note put out of range: that note is out of range again on the delayed tick, so nothing new
+// plays and the note before goes on (openmpt123 also starts nothing; xmp plays the last note in
+// range, transposed by the new instrument's sample). A note in range is replayed as before.
+TEST(Ft2Rules, ADelayWithoutANoteRepeatsAnOutOfRangeNoteAsOutOfRange) {
+  Sample up3 = Square();
+  up3.relativePitch = 36 * 256;
+  const int C5 = C4 + 12, A7 = C4 + 12 * 3 + 9;
+  struct Case {
+    int note;      // row 1, beside instrument 2 (relative note +36)
+    int realNote;  // after the delay on row 2
+    bool firstSample;
+  } cases[] = {
+      {A7, C4 - 1, true},        // A-7 + 36 is past A#9: dropped, on row 1 and on row 2
+      {C5, C5 - 1 + 36, false},  // C-5 + 36 is in range: row 2 plays it again
+  };
+  for (const Case& c : cases) {
+    Load({{0, 0, C4, 1}, {1, 0, c.note, 2}, {2, 0, None, None, None, Extended(0xD), 1}},
+         {OneSample(), OneSample(up3)}, 2);
+    std::vector<PlayerChannel> t = RunTicks(6);
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(t[5].realNote, c.realNote);
+    EXPECT_EQ(t[5].sampleOffset == t[0].sampleOffset, c.firstSample);
+    EXPECT_EQ(t[5].period, NotePeriod(true, c.realNote, 0));
+  }
+}

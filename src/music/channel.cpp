@@ -50,6 +50,9 @@ bool TriggerNote(PlayerChannel& channel, uint8_t note, uint8_t instrument) {
     realNote = channel.realNote;
     unpitched = channel.period == 0;
   }
+  // On purpose, as in FastTracker II: a note delay without a note of its own takes the last
+  // note given even where that one was out of range, and then plays nothing new either.
+  channel.delayNote = note;
   if (realNote < 0 || realNote > HighestNote) {
     // On purpose, as in FastTracker II: the note is dropped, but an instrument number beside it
     // still becomes the instrument in force, its envelopes, fade-out and auto-vibrato, while the
@@ -259,7 +262,7 @@ void StartDelayedNote(PlayerChannel& channel) {
   const RowEvent& event = channel.event;
   uint8_t instrument = InstrumentRecord(event.instrument) ? event.instrument : 0;
   // Without a note the last note given plays again; a key-off stays a key-off.
-  uint8_t note = event.note ? event.note : channel.lastNote;
+  uint8_t note = event.note ? event.note : channel.delayNote;
   if (!instrument && note >= 1 && note <= 96) instrument = channel.freshInstrument;
   if (note >= 1 && note <= 96) channel.noteGiven = 1;
   // The note starts even beside a volume-column portamento, which then slides on from it.

@@ -89,7 +89,7 @@ struct PlayerChannel {
   uint8_t autoVibratoPosition;
   uint8_t freshInstrument;    // a lone number given before any note, for the next note to take
   uint8_t noteGiven;          // a row or delay has given a note 1..96 (played or not)
-  uint8_t reserved;
+  uint8_t delayNote;          // the last note 1..96 given, in range or not, for EDx without one
 
   // What the card gets this tick, computed in one place (ChannelUpdateOutput).
   double frequency;           // values per second
