@@ -1,5 +1,8 @@
 // WriteMxm: lays a module held as tables out as an MXM image in the one order the tools use
 // (header, instruments with their samples, patterns, sample data), delta-coding the samples.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "module/mxm_model.h"
@@ -68,6 +71,19 @@ static bool PackPattern(const ModuleModel& module, unsigned number, std::vector<
 }
 
 namespace {
+
+// While a released module is laid out, the values already written are given back a stretch at
+// a time: the pages of a large sample's values go as the image's bytes arrive, so that the two
+// are not held whole at once. Those values are never read again (the vector is emptied after),
+// and the memory stays mapped, reading as zeros.
+constexpr size_t ReleaseStretch = size_t(1) << 20;
+
+void GiveBackPages(const int16_t* values, size_t count) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (uintptr_t(values) + page - 1) / page * page;
+  uintptr_t end = (uintptr_t(values + count)) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
 
 // Lays the image out; `release`, when given, is the same module, whose samples' values are
 // emptied as they are written.
@@ -169,20 +185,27 @@ bool LayOut(const ModuleModel& module, ModuleModel* release, std::vector<uint8_t
       for (size_t s = 0; s < module.instruments[i].samples.size(); s++) {
         const SampleModel& sample = module.instruments[i].samples[s];
         if (sample.sixteenBit != sixteen) continue;
-        size_t at = image.size();
-        image.resize(at + sample.values.size() * (sixteen ? 2 : 1));
-        uint8_t* data = image.data() + at;
-        for (int16_t value : sample.values) {
-          if (sixteen) {
-            uint16_t v = uint16_t(value);
-            Write16(data, delta ? uint16_t(v - previous) : v);
-            previous = v;
-            data += 2;
-          } else {
-            uint8_t v = uint8_t(value);
-            *data++ = delta ? uint8_t(v - uint8_t(previous)) : v;
-            previous = v;
+        // A stretch at a time: the image's new bytes are touched only as they are written.
+        const size_t count = sample.values.size();
+        for (size_t first = 0; first < count; first += ReleaseStretch) {
+          size_t n = count - first < ReleaseStretch ? count - first : ReleaseStretch;
+          size_t at = image.size();
+          image.resize(at + n * (sixteen ? 2 : 1));
+          uint8_t* data = image.data() + at;
+          for (size_t k = first; k < first + n; k++) {
+            int16_t value = sample.values[k];
+            if (sixteen) {
+              uint16_t v = uint16_t(value);
+              Write16(data, delta ? uint16_t(v - previous) : v);
+              previous = v;
+              data += 2;
+            } else {
+              uint8_t v = uint8_t(value);
+              *data++ = delta ? uint8_t(v - uint8_t(previous)) : v;
+              previous = v;
+            }
           }
+          if (release) GiveBackPages(sample.values.data() + first, n);
         }
         if (release) std::vector<int16_t>().swap(release->instruments[i].samples[s].values);
       }

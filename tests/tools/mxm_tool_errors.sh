@@ -325,6 +325,7 @@ fi
 source "$(dirname "$0")/xm_fixtures.sh"
 make_loops_xm "$work/loops.xm"
 make_large_xm "$work/large16.xm" 16 $((48 << 20))
+make_large_xm "$work/large8.xm" 8 $((48 << 20))
 make_large_xm "$work/huge.xm" adpcm $((638 << 20))
 if ldd "$mxm" 2>/dev/null | grep -q libasan; then
   echo "skipped: peak memory (a sanitizer build's shadow memory counts as resident)"
@@ -351,6 +352,9 @@ loops.xm|SHOW --headless --stop-after-frames 10 --module|32768|0
 large16.xm|MXM info|131072|0
 large16.xm|MXM render|131072|0
 large16.xm|SHOW --headless --stop-after-frames 10 --module|131072|0
+large8.xm|MXM info|131072|0
+large8.xm|MXM render|131072|0
+large8.xm|SHOW --headless --stop-after-frames 10 --module|131072|0
 huge.xm|MXM info|32768|1
 huge.xm|SHOW --headless --stop-after-frames 10 --module|32768|2
 CASES
@@ -361,7 +365,6 @@ fi
 
 # Out of memory, at the file's reading and at its conversion: one line naming what could not be
 # had, exit 2, no output and no temporary.
-make_large_xm "$work/large8.xm" 8 $((48 << 20))
 limits="60000 150000"
 if ldd "$mxm" 2>/dev/null | grep -q libasan; then
   echo "skipped: out of memory (a sanitizer build reserves its shadow memory beyond any such limit)"
