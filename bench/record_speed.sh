@@ -5,8 +5,8 @@
 #
 # Whole-show mode: bench/record_speed.sh --whole-show BASELINE [BINARY] [ROUNDS]
 # The whole show at 1440x1080 recorded by BASELINE (a build of an earlier commit, with its own
-# defaults), by BINARY with the baseline's x264 settings, and by BINARY with its defaults, in
-# turn for a few rounds: wall time, CPU time of all processes, and the peak of the resident
+# defaults), by BINARY with the baseline's x264 settings, and by BINARY with its defaults, then
+# by BINARY at its own default size, in turn for a few rounds: wall time, CPU time of all processes, and the peak of the resident
 # memory of the program and all its children together (sampled every 0.2 s), with the load.
 set -euo pipefail
 command -v ffmpeg >/dev/null || { echo "skipped: needs ffmpeg"; exit 0; }
@@ -20,10 +20,12 @@ if [ "${1:-}" = --whole-show ]; then
   binary=${3:-build/plonkworthy}
   rounds=${4:-3}
   [ -x /usr/bin/time ] || { echo "skipped: needs /usr/bin/time (package time)"; exit 0; }
-  names=("baseline, its defaults" "this build, the baseline's x264 settings" "this build, its defaults")
+  names=("baseline, its defaults" "this build, the baseline's x264 settings" "this build, its defaults"
+         "this build, its defaults and its size (1600x1200)")
   commands=("$baseline --video-size 1440x1080"
             "$binary --video-size 1440x1080 --x264 preset=veryfast:crf=18"
-            "$binary --video-size 1440x1080")
+            "$binary --video-size 1440x1080"
+            "$binary")
   # peak PID: the largest sum of resident memory (kB) over PID and its descendants until it ends.
   peak() {
     local peak=0 now
