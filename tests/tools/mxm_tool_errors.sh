@@ -311,7 +311,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
   "$mxm" render "$work/good.mxm" "$home/private.wav" --seconds 2 || fail "root onto a user's file"
   [ "$(stat -c '%a %u' "$home/private.wav")" = "600 65534" ] ||
     fail "root's replacement is $(stat -c '%a %u' "$home/private.wav")"
-  ls "$home" | grep -q '\.tmp' && fail "temporaries left in the user's folder"
+  [ "$(find "$home" -mindepth 1 | wc -l)" = 3 ] || fail "the user's folder holds $(ls -A "$home" | tr '\n' ' ')"
   chmod 700 "$work"
   echo "ok: targets of another user and unwritable ones"
 else

@@ -369,9 +369,9 @@ killed-runs)
   # A folder of a run that still goes on stays.
   "$program" --record "$work/k/long.mp4" >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 100); do ls "$work/k" | grep -q plonkworthy-run && break; sleep 0.1; done
+  for _ in $(seq 100); do compgen -G "$work/k/plonkworthy-run-*" >/dev/null && break; sleep 0.1; done
   run --record "$work/k/short.mp4" --stop-after-frames 10
-  ls "$work/k" | grep -q "plonkworthy-run-$pid-" && [ $status = 0 ] && ok "a live run's folder is left alone" ||
+  compgen -G "$work/k/plonkworthy-run-$pid-*" >/dev/null && [ $status = 0 ] && ok "a live run's folder is left alone" ||
     fail "a live run's folder: exit $status, $(ls -A "$work/k" | tr '\n' ' ')"
   kill -INT $pid
   wait $pid 2>/dev/null

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # XM files made on the spot for the fault tests (sourced): small ones built byte by byte, large
 # ones whose sample data is zeros.
 
