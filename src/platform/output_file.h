@@ -1,9 +1,10 @@
-// Output files that never harm their target: the target is checked before any work is done, a
+// Output files that never harm their target: the target is checked before any work is done; a
 // regular file is written to an unnamed temporary in its folder (a named one unique to this run
 // where the file system has none) and linked and renamed into place only when complete; what
 // another program must write by name lives in a folder of the run's own, which a later run
-// removes if this one was killed; a device or FIFO is written straight to, and "-" is standard output where the
-// caller allows it. Temporaries are removed on failure, at exit and on SIGINT, SIGTERM or SIGHUP.
+// removes if this one was killed; a device or FIFO is written straight to, and "-" is standard
+// output where the caller allows it. Temporaries are removed on failure, at exit and on SIGINT,
+// SIGTERM or SIGHUP.
 #pragma once
 #include <sys/types.h>
 
@@ -49,9 +50,10 @@ bool CompleteOutputFile(OutputFile& file);
 bool PlaceOutputFile(OutputFile& file);
 // Closes the output and removes its temporary; the target is left as it was.
 void AbandonOutputFile(OutputFile& file);
-// The temporary's name for a caller that has another program write it (ffmpeg): created empty
-// and registered for removal like the others. A target that is a device or FIFO is not opened:
-// the record says it is written straight, for the caller to refuse.
+// The temporary's name for a caller that has another program write it (ffmpeg): the target
+// checked as OpenOutputFile checks it, the file created empty in the run's folder beside it and
+// registered for removal like the others. A target that is a device or FIFO is not opened: the
+// record says it is written straight, for the caller to refuse.
 bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what = "");
 
 // A file of the run's own beside the target `beside` (a recording's sound, pieces, list): a
