@@ -339,7 +339,8 @@ killed-runs)
   # folder is never touched by another run.
   mkdir "$work/k"
   for delay in 0.2 0.6; do
-    "$program" --headless --wav "$work/k/show.wav" --frame-log "$work/k/show.log" >/dev/null 2>&1 &
+    # At 1000 frames a second the run lasts seconds, so the kill lands while it writes.
+    "$program" --headless --fps 1000 --wav "$work/k/show.wav" --frame-log "$work/k/show.log" >/dev/null 2>&1 &
     pid=$!
     sleep $delay
     kill -KILL $pid
