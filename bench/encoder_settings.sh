@@ -125,7 +125,8 @@ if [ "$frames" = scenes ]; then
   done
   mean=$(for ((s = 1; s <= 47; s++)); do echo "$(cat "$work/s$s.cpu") $((starts[s] - starts[s - 1]))"; done |
     awk '{c += $1; f += $2} END {print c / f}')
-  echo "load $(load) at the end; all scenes $(cat "$work"/s*[0-9].cpu | awk '{c += $1} END {print c}') CPU-s"
+  echo "load $(load) at the end; all scenes $(for ((s = 1; s <= 47; s++)); do cat "$work/s$s.cpu"; done |
+    awk '{c += $1} END {print c}') CPU-s (medians)"
   echo "scene first frames CPU-s per-frame-cost(mean=100)"
   for ((s = 1; s <= 47; s++)); do
     n=$((starts[s] - starts[s - 1]))
