@@ -230,7 +230,10 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
   }
   bool sound = settings.soundRate > 0, picture = settings.width > 0;
   if (sound) {
-    E.audio = static_cast<uint8_t*>(std::malloc(VideoAudioRingBytes));
+    // One ring for the run, kept by this pointer: the encoder's state is reset and copied into
+    // the pieces' children, which must not lose the only reference to it.
+    static uint8_t* audioRing = static_cast<uint8_t*>(std::malloc(VideoAudioRingBytes));
+    E.audio = audioRing;
     if (!E.audio) {
       Fail("out of memory for the recording", "");
       return false;
