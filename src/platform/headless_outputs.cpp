@@ -335,7 +335,7 @@ void WriteHeadlessFrame(int64_t frame) {
     char path[OutputPathBytes + 32];
     std::snprintf(path, sizeof path, "%s/frame-%06" PRId64 ".png", Host.options.framesOutDir, frame);
     char reason[OutputReasonBytes];
-    if (!WritePalettedPng(path, VgaMemory, ScreenWidth, ScreenHeight, ColourTable.levels, reason))
+    if (!StagePalettedPng(path, VgaMemory, ScreenWidth, ScreenHeight, ColourTable.levels, reason))
       FailHeadlessRun(reason);
   }
   if (O.videoOpen && O.role == VideoRole::Joined) {
@@ -391,7 +391,8 @@ int FinishHeadlessOutputs(int status) {
   // at its end (the join, a signal meanwhile) leaves every target as it was.
   bool ok = status == 0;
   bool frameLog = O.frameLogOpen, wav = O.wavOpen, video = O.videoOpen && O.role != VideoRole::Piece;
-  O.frameLogOpen = O.wavOpen = false;
+  bool png = O.pngOpen;
+  O.frameLogOpen = O.wavOpen = O.pngOpen = false;
   if (frameLog && ok) {
     if (O.frameLogUsed > 0 && !WriteOutputFile(O.frameLog, O.frameLogBuffer, O.frameLogUsed)) ok = false;
     O.frameLogUsed = 0;
@@ -417,6 +418,12 @@ int FinishHeadlessOutputs(int status) {
       ok = false;
     }
     if (ok && video && !PlaceVideoOutput()) ok = false;
+    char reason[OutputReasonBytes];
+    if (ok && png && !PlaceStagedOutputs(Host.options.framesOutDir, reason)) {
+      std::fprintf(stderr, "plonkworthy: %s\n", reason);
+      ok = false;
+    }
+    if (ok) KeepOutputDirectories();
   }
   if (!ok) {
     if (frameLog) AbandonOutputFile(O.frameLog);

@@ -49,3 +49,7 @@ uint64_t FrameHash();
 // OutputReasonBytes) in `reason` when it is given.
 bool WritePalettedPng(const char* path, const uint8_t* pixels, int width, int height,
                       const uint8_t* levels, char* reason = nullptr);
+// The same, staged in the run's folder to be put in place with the run's other outputs
+// (PlaceStagedOutputs): a headless run's frames.
+bool StagePalettedPng(const char* path, const uint8_t* pixels, int width, int height,
+                      const uint8_t* levels, char* reason);

@@ -31,6 +31,11 @@ constexpr const char* RunFolderPrefix = "plonkworthy-run-";
 char RunFolder[OutputPathBytes];
 volatile sig_atomic_t RunFolderMade = 0;
 unsigned RunFolderCounter = 0;
+// Folders PrepareOutputDirectory made, each as its full path and the length of the first part
+// that was new: removed again, deepest first and only when empty, unless the run keeps them.
+constexpr int MadeFolderSlots = 4;
+char MadeFolders[MadeFolderSlots][OutputPathBytes];
+volatile sig_atomic_t MadeFolderNew[MadeFolderSlots];  // 0: the slot is free
 
 // A process's start time in clock ticks since boot (the 22nd field of /proc/PID/stat), 0 when
 // there is no such process.
@@ -268,7 +273,10 @@ extern "C" void OnOutputSignal(int signalNumber) {
 
 }  // namespace
 
-bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, const char* what) {
+// Everything OpenOutputFile checks before it creates the temporary: false with `reason` set for a
+// refused target; true with the record written straight for "-", a device or a FIFO (opened),
+// or ready for a temporary (`replaces` and the old file's owner and mode set).
+bool CheckOutputTarget(OutputFile& file, const char* path, OutputStdout stdoutUse, const char* what) {
   file = OutputFile{};
   file.what = what ? what : "";
   std::snprintf(file.target, sizeof file.target, "%s", path ? path : "");
@@ -328,7 +336,55 @@ bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, 
     SetReason(file, "cannot write", errno);
     return false;
   }
-  return FolderTakesFiles(file, path) && CreateTemporary(file, path);
+  return FolderTakesFiles(file, path);
+}
+
+bool OpenOutputFile(OutputFile& file, const char* path, OutputStdout stdoutUse, const char* what) {
+  if (!CheckOutputTarget(file, path, stdoutUse, what)) return false;
+  return file.straight || CreateTemporary(file, path);
+}
+
+bool OpenStagedOutputFile(OutputFile& file, const char* path, const char* what) {
+  if (!CheckOutputTarget(file, path, OutputStdout::Refused, what)) return false;
+  if (file.straight) return true;
+  if (!MakeRunFolder(file, path)) return false;
+  // Not listed: the run's folder is emptied whole when the run fails or ends.
+  const char* slash = std::strrchr(path, '/');
+  std::snprintf(file.temporary, sizeof file.temporary, "%s/%s", RunFolder, slash ? slash + 1 : path);
+  int fd = open(file.temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 || !TakeOwnerAndMode(file, fd)) {
+    if (fd < 0) SetReason(file, "cannot write", errno);
+    if (fd >= 0) close(fd);
+    unlink(file.temporary);
+    file.temporary[0] = 0;
+    return false;
+  }
+  file.fd = fd;
+  file.seekable = true;
+  return true;
+}
+
+bool PlaceStagedOutputs(const char* folder, char* reason) {
+  if (!RunFolderMade) return true;
+  int to = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* staged = to >= 0 ? opendir(RunFolder) : nullptr;
+  bool ok = staged != nullptr;
+  if (!ok) std::snprintf(reason, OutputReasonBytes, "cannot write into %.*s: %s", OutputPathBytes - 1, folder,
+                         std::strerror(errno));
+  while (ok) {
+    errno = 0;
+    dirent* entry = readdir(staged);
+    if (!entry) break;
+    if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+    if (renameat(dirfd(staged), entry->d_name, to, entry->d_name) != 0) {
+      std::snprintf(reason, OutputReasonBytes, "cannot write %.*s/%s: %s", OutputPathBytes - 300, folder,
+                    entry->d_name, std::strerror(errno));
+      ok = false;
+    }
+  }
+  if (staged) closedir(staged);
+  if (to >= 0) close(to);
+  return ok;
 }
 
 bool OpenSideFile(OutputFile& file, const char* beside, const char* role, bool keepOpen, const char* what) {
@@ -527,15 +583,81 @@ bool PrepareOutputDirectory(const char* path) {
   size_t length = std::strlen(path);
   if (length >= size_t(OutputPathBytes)) return false;
   char partial[OutputPathBytes];
+  size_t firstMade = 0;
+  int slot = 0;
+  while (slot < MadeFolderSlots && MadeFolderNew[slot]) slot++;
   for (size_t i = 1; i <= length; i++) {
     if (i < length && path[i] != '/') continue;
     std::memcpy(partial, path, i);
     partial[i] = 0;
-    if (mkdir(partial, 0777) != 0 && errno != EEXIST) return false;
+    if (mkdir(partial, 0777) == 0) {
+      if (firstMade == 0 && slot < MadeFolderSlots) {
+        // Listed at the first one made, so that a failure from here on finds it.
+        std::snprintf(MadeFolders[slot], sizeof MadeFolders[slot], "%s", path);
+        MadeFolderNew[slot] = sig_atomic_t(i);
+        static bool atExit = false;
+        if (!atExit) std::atexit(RemoveOutputTemporaries);
+        atExit = true;
+      }
+      if (firstMade == 0) firstMade = i;
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode) && access(path, W_OK | X_OK) == 0;
 }
+
+void KeepOutputDirectories() {
+  for (int i = 0; i < MadeFolderSlots; i++) MadeFolderNew[i] = 0;
+}
+
+namespace {
+
+// Removes what is in the run's folder and then the folder; safe in a signal handler (no heap).
+void RemoveRunFolder() {
+  int fd = open(RunFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(8) char entries[4096];
+    // Read again from the start after each pass: removing entries while reading may skip some.
+    for (bool removed = true; removed;) {
+      removed = false;
+      lseek(fd, 0, SEEK_SET);
+      ssize_t got;
+      while ((got = getdents64(fd, entries, sizeof entries)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+          const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+          at += entry->d_reclen;
+          const char* name = entry->d_name;
+          if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+          if (unlinkat(fd, name, 0) == 0) removed = true;
+        }
+      }
+    }
+    close(fd);
+  }
+  rmdir(RunFolder);
+}
+
+// The folders PrepareOutputDirectory made and the run did not keep, deepest first; a folder
+// that holds anything stays.
+void RemoveMadeFolders() {
+  for (int i = 0; i < MadeFolderSlots; i++) {
+    size_t first = size_t(MadeFolderNew[i]);
+    if (first == 0) continue;
+    MadeFolderNew[i] = 0;
+    char* path = MadeFolders[i];
+    size_t end = std::strlen(path);
+    while (end > 1 && path[end - 1] == '/') end--;
+    while (end >= first) {
+      path[end] = 0;
+      if (rmdir(path) != 0) break;
+      do end--; while (end > 0 && path[end] != '/');
+    }
+  }
+}
+
+}  // namespace
 
 void SetOutputChild(pid_t child) { ChildToKill = sig_atomic_t(child); }
 
@@ -554,8 +676,9 @@ void RemoveOutputTemporaries() {
   }
   if (RunFolderMade) {
     RunFolderMade = 0;
-    rmdir(RunFolder);
+    RemoveRunFolder();
   }
+  RemoveMadeFolders();
 }
 
 void ListOutputTemporary(OutputFile& file) {
@@ -568,6 +691,7 @@ void ForgetOutputTemporaries() {
   for (int i = 0; i < TemporarySlots; i++) TemporaryInUse[i] = 0;
   ChildToKill = 0;
   RunFolderMade = 0;  // the parent's
+  KeepOutputDirectories();
 }
 
 void CatchOutputSignals() {

@@ -56,6 +56,15 @@ void AbandonOutputFile(OutputFile& file);
 // record says it is written straight, for the caller to refuse.
 bool ReserveOutputTemporary(OutputFile& file, const char* path, const char* what = "");
 
+// Checks `path` as OpenOutputFile does, but a regular file is written in the run's folder beside
+// it (made at the first one), under the target's last name, to be put in place with the others
+// by PlaceStagedOutputs; a device or FIFO is written straight. For outputs too many to hold open
+// until the end (PNG frames): the record is complete after CompleteOutputFile and can be reused.
+bool OpenStagedOutputFile(OutputFile& file, const char* path, const char* what = "");
+// Renames every file of the run's folder into `folder` (where the staged outputs' targets are);
+// false with `reason` (OutputReasonBytes) set when one could not be.
+bool PlaceStagedOutputs(const char* folder, char* reason);
+
 // A file of the run's own beside the target `beside` (a recording's sound, pieces, list): a
 // temporary of a unique name ending in ".ROLE", whatever lies at any other name there, open for
 // writing when `keepOpen` (else created empty for another program), removed like the others and
@@ -84,8 +93,11 @@ void KeepStandardStreams();
 // are there, the same resolved folder and last name for files not there yet. Devices, FIFOs
 // and "-" never collide (writing to them replaces nothing).
 bool SameRegularFile(const char* a, const char* b);
-// Creates `path` and its parents as needed; false if it cannot be created or written.
+// Creates `path` and its parents as needed; false if it cannot be created or written. The
+// folders it made are removed again (when empty) with the temporaries, unless kept.
 bool PrepareOutputDirectory(const char* path);
+// The run succeeded: the folders PrepareOutputDirectory made stay.
+void KeepOutputDirectories();
 // Installs the SIGINT/SIGTERM/SIGHUP handlers that clean up and then end the process with the
 // signal. Called by the hosts that write files; idempotent.
 void CatchOutputSignals();

@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "effects/effects_state.h"
 #include "palette/palette.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "render3d/render3d_state.h"
 #include "runtime/runtime.h"
@@ -80,7 +80,7 @@ struct TableFile {
 };
 }  // namespace
 
-bool WriteTables(const char* directory) {
+bool WriteTables(const char* directory, char* reason) {
   static_assert(std::endian::native == std::endian::little, "tables are written as they lie in memory");
   const TableFile files[] = {
       {"HeightMap", reinterpret_cast<const void* const*>(&HeightMap), MapBytes},
@@ -105,32 +105,22 @@ bool WriteTables(const char* directory) {
       {"GreyPalette", reinterpret_cast<const void* const*>(&GreyPalette), PaletteBytes},
   };
   constexpr int FileCount = sizeof files / sizeof files[0];
-  // Write every file under a temporary name first; rename them only when all are complete.
-  std::string temporary[FileCount], final[FileCount];
+  // Every file is written to a temporary of its own first and put in place only when all are
+  // complete; on any failure none is, and every table file there stays as it was.
+  static OutputFile outputs[FileCount];  // their names take kilobytes: kept off the stack
   bool ok = true;
-  int written = 0;
-  for (; written < FileCount && ok; written++) {
-    final[written] = std::string(directory) + "/" + files[written].name + ".bin";
-    temporary[written] = final[written] + ".tmp";
-    FILE* file = std::fopen(temporary[written].c_str(), "wb");
-    if (!file) {
-      ok = false;
-      break;
-    }
+  for (int i = 0; i < FileCount && ok; i++) {
+    char path[OutputPathBytes];
+    std::snprintf(path, sizeof path, "%s/%s.bin", directory, files[i].name);
     // Buffers hold little-endian words already on the hosts we build for.
-    ok = std::fwrite(*files[written].data, 1, files[written].bytes, file) == files[written].bytes;
-    ok = std::fclose(file) == 0 && ok;
+    ok = OpenOutputFile(outputs[i], path, OutputStdout::Refused, "the table") &&
+         WriteOutputFile(outputs[i], *files[i].data, files[i].bytes);
   }
-  int renamed = 0;
-  while (ok && renamed < FileCount) {
-    ok = std::rename(temporary[renamed].c_str(), final[renamed].c_str()) == 0;
-    if (ok) renamed++;
-  }
-  if (!ok) {
-    for (int i = 0; i < FileCount; i++) {
-      if (!temporary[i].empty()) std::remove(temporary[i].c_str());
-      if (i < renamed) std::remove(final[i].c_str());
-    }
+  for (int i = 0; i < FileCount && ok; i++) ok = CompleteOutputFile(outputs[i]);
+  for (int i = 0; i < FileCount && ok; i++) ok = PlaceOutputFile(outputs[i]);
+  for (int i = FileCount - 1; i >= 0 && !ok; i--) {
+    if (outputs[i].reason[0]) std::snprintf(reason, OutputReasonBytes, "%s", outputs[i].reason);
+    AbandonOutputFile(outputs[i]);
   }
   return ok;
 }

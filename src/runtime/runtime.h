@@ -75,9 +75,10 @@ void PrepareIntro();
 void StartShow(const char* const* environment);
 // The precalculation steps of the start-up sequence, from the palettes to the objects.
 void Precalculate();
-// Writes the precalculated tables as raw files into `directory`; false on any failure, which
-// leaves no file of the set behind.
-bool WriteTables(const char* directory);
+// Writes the precalculated tables as raw files into `directory`, all put in place together; false
+// on any failure, with the first one's line in `reason` (OutputReasonBytes), every file there as
+// it was.
+bool WriteTables(const char* directory, char* reason);
 [[noreturn]] void Shutdown();
 void FrameStep();
 // The clock stage of FrameStep: whole time steps elapsed on the player's timer reading.

@@ -211,10 +211,12 @@ void StartIntro(const char* const* environment, const ShowOptions& options) {
       std::fprintf(stderr, "plonkworthy: cannot create or write the directory %s\n", options.tablesOutDir);
       ExitProgram(2);
     }
-    if (!WriteTables(options.tablesOutDir)) {
-      std::fprintf(stderr, "plonkworthy: cannot write the tables into %s\n", options.tablesOutDir);
+    static char reason[OutputReasonBytes];
+    if (!WriteTables(options.tablesOutDir, reason)) {
+      std::fprintf(stderr, "plonkworthy: %s\n", reason);
       ExitProgram(2);
     }
+    KeepOutputDirectories();
     ExitProgram(0);
   }
   StartShow(environment);

@@ -5,7 +5,7 @@ set -uo pipefail
 mxm=$1 builder=$2 score=$3 program=$4
 work=$(mktemp -d)
 # Only this shell cleans up: a job it starts and signals before the job's exec runs the trap too.
-trap '[ "$BASHPID" = $$ ] && rm -rf "$work"' EXIT
+trap '[ "$BASHPID" = $$ ] && rm -rf "${work:?}"' EXIT
 "$builder" --score "$score" --mxm "$work/good.mxm" || exit 1
 "$mxm" export "$work/good.mxm" "$work/good.xm" || exit 1
 printf 'not a module' >"$work/junk.bin"
@@ -26,7 +26,7 @@ fail() {
 check() {
   local expected=$1 output=$2 says=$3
   shift 3
-  rm -f "$work/out".*
+  rm -f "${work:?}/out".*
   "$@" >"$work/stdout" 2>"$work/stderr"
   local status=$? lines
   lines=$(grep -c . "$work/stderr")
@@ -193,7 +193,7 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256k tmpfs "$work/small" 2>/dev/
 else
   echo "skipped: full tmpfs (cannot mount one)"
 fi
-rm -f "$work/out.wav"
+rm -f "${work:?}/out.wav"
 
 # A signal at several points of a long render: at its start, and at moments after it opened its
 # temporary. The temporary goes, the target stays. (A job started with & in a script
@@ -218,7 +218,7 @@ for point in TERM:start INT:0 TERM:0.3 HUP:1 INT:2; do
   litter
 done
 echo "ok: signals"
-rm -f "$work/out.wav"
+rm -f "${work:?}/out.wav"
 
 # Two runs on one target: each writes its own temporary, and the target is one complete file.
 "$mxm" render "$work/good.mxm" "$work/out.wav" --seconds 1 &
@@ -264,7 +264,7 @@ import --lossy|in.xm|$work/link.xm
 export|in.mxm|$work/in.mxm
 export|in.mxm|$work/hard.mxm
 CASES
-rm -f "$work/before" "$work/link.xm" "$work/hard.mxm"
+rm -f "${work:?}/before" "${work:?}/link.xm" "${work:?}/hard.mxm"
 litter
 
 # Standard streams closed at the start: "-" on a closed standard output is refused, and nothing
@@ -277,7 +277,7 @@ status=$?
 cmp -s "$work/closed.wav" "$work/cut.wav" || fail "with standard error closed the WAV differs"
 "$mxm" render "$work/cut.xm" "$work/closed.wav" --seconds 1 <&- >&- 2>&-
 cmp -s "$work/closed.wav" "$work/cut.wav" || fail "with every standard stream closed the WAV differs"
-rm -f "$work/closed.wav"
+rm -f "${work:?}/closed.wav"
 echo "ok: closed standard streams"
 
 # Targets of another user, or that the user may not write: refused as the shell's > refuses them,
@@ -381,7 +381,7 @@ for limit in $limits; do
   [ $status = 2 ] && [ "$(grep -c . "$work/stderr")" = 1 ] && grep -q "out of memory for .*large8.xm" "$work/stderr" &&
     ! ls "$work"/out.wav* >/dev/null 2>&1 || fail "the show under ulimit -v $limit: exit $status, $(head -3 "$work/stderr")"
 done
-rm -f "$work/large8.xm" "$work/large16.xm" "$work/huge.xm" "$work/loops.xm"
+rm -f "${work:?}/large8.xm" "${work:?}/large16.xm" "${work:?}/huge.xm" "${work:?}/loops.xm"
 litter
 echo "ok: memory"
 

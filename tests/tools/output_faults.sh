@@ -9,7 +9,7 @@ work=$(mktemp -d)
 mounted=""
 cleanup() {
   [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
-  rm -rf "$work"
+  rm -rf "${work:?}"
 }
 trap cleanup EXIT
 failures=0
@@ -64,7 +64,7 @@ device-targets)
   else
     echo "skipped: device nodes need root to make"
   fi
-  rm -f "$work/fifo" "$work/null"
+  rm -f "${work:?}/fifo" "${work:?}/null"
   only "$work" err out from-fifo
   ;;
 record-full-disk)
@@ -114,7 +114,7 @@ signals-leave-nothing)
       else
         fail "SIG$signal after $delay s: exit $status, left: $(find "$work/s" -name '*.tmp*' -o -name 'show.*' | tr '\n' ' ')"
       fi
-      rm -rf "$work/s"
+      rm -rf "${work:?}/s"
     done
   done
   ;;
@@ -131,7 +131,7 @@ record-child-dies-with-us)
     [ -e "$work/k.mp4" ] && fail "SIG$signal: a video was left"
     # SIGKILL cannot be caught: the run's folder stays, for the next run to remove (the case
     # killed-runs); any other signal leaves nothing.
-    [ $signal = KILL ] && rm -rf "$work"/plonkworthy-run-*
+    [ $signal = KILL ] && rm -rf "${work:?}"/plonkworthy-run-*
   done
   only "$work"
   ;;
@@ -311,7 +311,7 @@ record-fails-keeps-targets)
   chmod +x "$work/bin/ffmpeg"
   for way in fail INT TERM; do
     for target in show.wav show.log show.mp4; do echo old >"$work/t/$target"; done
-    rm -f "$work/joining"
+    rm -f "${work:?}/joining"
     hold=""
     [ $way != fail ] && hold=1
     PATH="$work/bin:$PATH" HOLD_JOIN=$hold timeout 120 "$program" --record "$work/t/show.mp4" --jobs 2 \
@@ -348,7 +348,7 @@ killed-runs)
     left=$(ls -A "$work/k")
     [ -z "$left" ] && ok "SIGKILL after $delay s of --wav and --frame-log: nothing left" ||
       fail "SIGKILL after $delay s of --wav and --frame-log left: $left"
-    rm -f "$work"/k/*
+    rm -f "${work:?}"/k/*
   done
   have_ffmpeg
   for jobs in 1 3; do
@@ -365,7 +365,7 @@ killed-runs)
     run --record "$work/k/next.mp4" --stop-after-frames 10
     [ $status = 0 ] && [ "$(cd "$work/k" && ls -A)" = next.mp4 ] &&
       ok "the next run removed the killed run's folder" || fail "after the next run: $(cd "$work/k" && ls -A | tr '\n' ' ')"
-    rm -f "$work/k/next.mp4"
+    rm -f "${work:?}/k/next.mp4"
   done
   # A folder of a run that still goes on stays.
   "$program" --record "$work/k/long.mp4" >/dev/null 2>&1 &
@@ -418,6 +418,95 @@ CASES
   [ $status = 0 ] && [ "$(grep -c '^frame' "$work/endless.log")" -ge 100 ] && ok "--stop-at 1.5 ends a song that never ends" ||
     fail "--stop-at 1.5 with a song that never ends: exit $status, $err"
   only "$work" endless.log endless.xm err out s.wav
+  ;;
+frames-all-or-nothing)
+  # PNG frames are put in place with the run's other outputs, only once the run is complete: a run
+  # that fails or is stopped leaves its frames folder as it was, and a folder it made is gone. A
+  # run refused before its show does not leave the folder it would have made. way | folder |
+  # options (signal rows are sent once a frame is written).
+  mkdir "$work/dir"
+  while IFS='|' read -r way folder options; do
+    frames="$work/$folder/png"
+    if [ "$folder" = old ]; then
+      mkdir -p "$frames"
+      echo old >"$frames/frame-000001.png"
+    fi
+    # shellcheck disable=SC2086
+    timeout 120 "$program" --headless --frames-out "$frames" $options >/dev/null 2>"$work/err" &
+    pid=$!
+    if [ "$way" = INT ] || [ "$way" = TERM ]; then
+      for _ in $(seq 600); do
+        compgen -G "$frames/plonkworthy-run-*/frame-*" >/dev/null || ! kill -0 $pid 2>/dev/null && break
+        sleep 0.1
+      done
+      kill -"$way" $pid
+    fi
+    wait $pid
+    status=$?
+    if [ "$folder" = old ]; then
+      left=$(ls -A "$frames" | tr '\n' ' ')
+      [ "$left" = "frame-000001.png " ] && [ "$(cat "$frames/frame-000001.png")" = old ]
+    else
+      [ ! -e "$work/$folder" ]
+    fi
+    kept=$?
+    if [ $kept = 0 ] && { [ "$way" = fail ] && [ $status = 2 ] || [ $status -ge 128 ]; }; then
+      ok "$way $options into the $folder folder: exit $status, the folder as it was"
+    else
+      fail "$way $options into the $folder folder: exit $status, left: $(find "$work/$folder" 2>/dev/null | head -5 | tr '\n' ' ') $(head -c 300 "$work/err")"
+    fi
+    rm -rf "${work:?}/$folder"
+  done <<CASES
+fail|old|--frame-log /dev/full --stop-after-frames 50
+fail|new|--frame-log /dev/full --stop-after-frames 50
+INT|old|
+TERM|new|
+fail|new|--frames 99999
+fail|new|--frame-log $work/dir
+fail|new|--wav $work/missing/x.wav
+CASES
+  # Killed: only the run's folder is left in the frames folder, and the next run there removes it.
+  "$program" --headless --frames-out "$work/k" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    compgen -G "$work/k/plonkworthy-run-*/frame-*" >/dev/null || ! kill -0 $pid 2>/dev/null && break
+    sleep 0.1
+  done
+  kill -KILL $pid
+  wait $pid 2>/dev/null
+  left=$(ls -A "$work/k")
+  [[ $left == plonkworthy-run-$pid-* ]] && [ "$(wc -l <<<"$left")" = 1 ] && ok "SIGKILL: only the run's folder is left" ||
+    fail "SIGKILL left: $(head -3 <<<"$left" | tr '\n' ' ')"
+  run --headless --frames-out "$work/k" --frames 1-2
+  [ $status = 0 ] && [ "$(ls -A "$work/k" | tr '\n' ' ')" = "frame-000001.png frame-000002.png " ] &&
+    ok "the next run removed the killed run's folder" || fail "after the next run: $(ls -A "$work/k" | head -3 | tr '\n' ' ')"
+  only "$work" dir err k out
+  ;;
+tables-all-or-nothing)
+  # The tables are written to temporaries of their own and put in place together: two runs on one
+  # folder both give whole tables, files at the names temporaries once had are never touched, and
+  # a table that cannot be written leaves every table file as it was.
+  run --tables-out "$work/ref"
+  [ $status = 0 ] && [ "$(ls "$work/ref" | wc -l)" = 20 ] || fail "--tables-out: exit $status, $err"
+  mkdir "$work/both"
+  echo keep >"$work/both/HeightMap.bin.tmp"
+  "$program" --tables-out "$work/both" >/dev/null 2>"$work/err1" &
+  first=$!
+  "$program" --tables-out "$work/both" >/dev/null 2>"$work/err2" &
+  second=$!
+  wait $first; s1=$?
+  wait $second; s2=$?
+  differ=$(cd "$work/ref" && for f in *; do cmp -s "$f" "$work/both/$f" || echo "$f"; done)
+  [ $s1 = 0 ] && [ $s2 = 0 ] && [ -z "$differ" ] && [ "$(cat "$work/both/HeightMap.bin.tmp")" = keep ] &&
+    [ "$(ls -A "$work/both" | wc -l)" = 21 ] && ok "two runs on one folder: both exit 0, every table whole, the .tmp file kept" ||
+    fail "two runs on one folder: exits $s1 and $s2, differing: $differ, $(ls -A "$work/both" | tr '\n' ' ') $(cat "$work/err1" "$work/err2")"
+  mkdir -p "$work/bad/Texture.bin"
+  echo old >"$work/bad/HeightMap.bin"
+  run --tables-out "$work/bad"
+  [ $status = 2 ] && grep -q "Texture.bin: Is a directory" <<<"$err" && [ "$(wc -l <<<"$err")" = 1 ] &&
+    [ "$(cat "$work/bad/HeightMap.bin")" = old ] && ok "a table that cannot be written: $err" ||
+    fail "a table that cannot be written: exit $status, $err"
+  only "$work/bad" HeightMap.bin Texture.bin
   ;;
 *)
   echo "unknown case $case_name"
