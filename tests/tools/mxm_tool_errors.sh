@@ -6,6 +6,8 @@ mxm=$1 builder=$2 score=$3 program=$4
 work=$(mktemp -d)
 # Only this shell cleans up: a job it starts and signals before the job's exec runs the trap too.
 trap '[ "$BASHPID" = $$ ] && rm -rf "${work:?}"' EXIT
+# shellcheck source=tests/tools/fault_helpers.sh
+source "$(dirname "$0")/fault_helpers.sh"
 "$builder" --score "$score" --mxm "$work/good.mxm" || exit 1
 "$mxm" export "$work/good.mxm" "$work/good.xm" || exit 1
 printf 'not a module' >"$work/junk.bin"
@@ -196,16 +198,19 @@ fi
 rm -f "${work:?}/out.wav"
 
 # A signal at several points of a long render: at its start, and at moments after it opened its
-# temporary. The temporary goes, the target stays. (A job started with & in a script
-# inherits SIGINT ignored until the tool installs its handlers, so the start gets SIGTERM.)
+# temporary. The temporary goes, the target stays. (The tool starts with its signals at their
+# defaults, as from a terminal, even under nohup; the start gets SIGTERM, as a job started
+# with & ignores SIGINT until it runs the tool.)
 echo old >"$work/out.wav"
 for point in TERM:start INT:0 TERM:0.3 HUP:1 INT:2; do
-  "$mxm" render "$work/good.mxm" "$work/out.wav" --rate 192000 --seconds 3600 &
+  "${default_signals[@]}" "$mxm" render "$work/good.mxm" "$work/out.wav" --rate 192000 --seconds 3600 &
   pid=$!
   if [ "${point#*:}" != start ]; then
     for _ in $(seq 600); do
-      # The temporary has no name: the render holds it open in the work folder.
-      ls -l /proc/$pid/fd 2>/dev/null | grep -q -- "$work/" && break
+      # The temporary has no name (or one of its own where the file system cannot do that): the
+      # render holds it open in the work folder, the input aside.
+      ls -l /proc/$pid/fd 2>/dev/null | grep -q -- "$work/\(#\|out\.wav\.tmp\)" && break
+      kill -0 $pid 2>/dev/null || break
       sleep 0.1
     done
     sleep "${point#*:}"
@@ -283,19 +288,9 @@ echo "ok: closed standard streams"
 # Targets of another user, or that the user may not write: refused as the shell's > refuses them,
 # with the system's reason; a file that is replaced keeps its permission bits (and, for root, its
 # owner).
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
-   setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if can_act_as_nobody; then
   home="$work/home"
-  chmod 755 "$work"
-  mkdir "$home"
-  chown 65534:65534 "$home"
-  echo root >"$home/roots.wav"
-  echo mine >"$home/readonly.wav"
-  echo mine >"$home/private.wav"
-  chown 65534:65534 "$home/readonly.wav" "$home/private.wav"
-  chmod 444 "$home/readonly.wav"
-  chmod 600 "$home/private.wav"
+  make_foreign_home "$home" wav
   for target in roots.wav readonly.wav; do
     before=$(cat "$home/$target")
     as_nobody "$mxm" render "$work/good.mxm" "$home/$target" --seconds 1 2>"$work/stderr"

@@ -12,6 +12,8 @@ cleanup() {
   rm -rf "${work:?}"
 }
 trap cleanup EXIT
+# shellcheck source=tests/tools/fault_helpers.sh
+source "$(dirname "$0")/fault_helpers.sh"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
@@ -77,7 +79,7 @@ record-full-disk)
     ok "--record on a full disk: exit 2 after ${took} s with ffmpeg's message" ||
     fail "--record on a full disk: exit $status after ${took} s: $err"
   only "$work/full"
-  pgrep -f "$work/full" >/dev/null && fail "ffmpeg still runs"
+  gone "$work/full" || fail "ffmpeg still runs"
   ;;
 full-disk-leaves-nothing)
   small_tmpfs
@@ -99,20 +101,21 @@ signals-leave-nothing)
   for signal in INT TERM HUP; do
     for delay in 0.05 0.3 0.8; do
       mkdir -p "$work/s"
-      "$program" --headless --frame-log "$work/s/show.log" --wav "$work/s/show.wav" --frames-out "$work/s/png" \
-        >/dev/null 2>&1 &
+      "${default_signals[@]}" "$program" --headless --frame-log "$work/s/show.log" --wav "$work/s/show.wav" \
+        --frames-out "$work/s/png" >/dev/null 2>&1 &
       pid=$!
       sleep $delay
       kill -$signal $pid 2>/dev/null
       wait $pid 2>/dev/null
       status=$?
-      leftovers=$(find "$work/s" -name '*.tmp*' | wc -l)
-      if [ $status -ge 128 ] && [ "$leftovers" = 0 ] && [ ! -e "$work/s/show.log" ] && [ ! -e "$work/s/show.wav" ]; then
+      # Nothing at all: not even the frames' folder, which the run made.
+      leftovers=$(find "$work/s" -mindepth 1 | wc -l)
+      if [ $status -ge 128 ] && [ "$leftovers" = 0 ]; then
         ok "SIG$signal after $delay s: exit $status, nothing left"
       elif [ $status = 0 ]; then
         echo "note: SIG$signal after $delay s came after the end"
       else
-        fail "SIG$signal after $delay s: exit $status, left: $(find "$work/s" -name '*.tmp*' -o -name 'show.*' | tr '\n' ' ')"
+        fail "SIG$signal after $delay s: exit $status, left: $(find "$work/s" -mindepth 1 | head -5 | tr '\n' ' ')"
       fi
       rm -rf "${work:?}/s"
     done
@@ -121,13 +124,14 @@ signals-leave-nothing)
 record-child-dies-with-us)
   have_ffmpeg
   for signal in INT KILL; do
-    "$program" --record "$work/k.mp4" --video-size 640x480 >/dev/null 2>&1 &
+    "${default_signals[@]}" "$program" --record "$work/k.mp4" --video-size 640x480 >/dev/null 2>&1 &
     pid=$!
-    sleep 1.5
+    # Killed once ffmpeg runs (its names lie in the run's folder beside the target).
+    for _ in $(seq 600); do pgrep -f "ffmpeg.*$work/" >/dev/null || ! kill -0 $pid 2>/dev/null && break; sleep 0.1; done
+    pgrep -f "ffmpeg.*$work/" >/dev/null || fail "SIG$signal: ffmpeg never started"
     kill -$signal $pid
     wait $pid
-    sleep 0.3
-    if pgrep -f "$work/k.mp4" >/dev/null; then fail "SIG$signal: ffmpeg outlived us"; else ok "SIG$signal: ffmpeg is gone"; fi
+    if gone "$work/"; then ok "SIG$signal: ffmpeg is gone"; else fail "SIG$signal: ffmpeg outlived us"; fi
     [ -e "$work/k.mp4" ] && fail "SIG$signal: a video was left"
     # SIGKILL cannot be caught: the run's folder stays, for the next run to remove (the case
     # killed-runs); any other signal leaves nothing.
@@ -240,19 +244,9 @@ foreign-targets)
   # As an ordinary user: a file of another user and a read-only one are refused with the system's
   # reason, as the shell's > refuses them; a private file replaced stays private.
   [ "$(id -u)" = 0 ] || skip "needs root to act as another user"
-  command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null ||
-    skip "cannot act as nobody here (setpriv)"
-  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  can_act_as_nobody || skip "cannot act as nobody here (setpriv)"
   home="$work/home"
-  chmod 755 "$work"
-  mkdir "$home"
-  chown 65534:65534 "$home"
-  echo root >"$home/roots.log"
-  echo mine >"$home/readonly.log"
-  echo mine >"$home/private.log"
-  chown 65534:65534 "$home/readonly.log" "$home/private.log"
-  chmod 444 "$home/readonly.log"
-  chmod 600 "$home/private.log"
+  make_foreign_home "$home" log
   for target in roots.log readonly.log; do
     before=$(cat "$home/$target")
     as_nobody "$program" --headless --stop-after-frames 10 --frame-log "$home/$target" >/dev/null 2>"$work/err"
@@ -318,7 +312,7 @@ record-fails-keeps-targets)
       --wav "$work/t/show.wav" --frame-log "$work/t/show.log" --stop-after-frames 140 >/dev/null 2>"$work/err" &
     pid=$!
     if [ $way != fail ]; then
-      for _ in $(seq 600); do [ -e "$work/joining" ] && break; sleep 0.1; done
+      for _ in $(seq 600); do [ -e "$work/joining" ] || ! kill -0 $pid 2>/dev/null && break; sleep 0.1; done
       kill -$way $pid
     fi
     wait $pid
@@ -329,7 +323,7 @@ record-fails-keeps-targets)
     else
       fail "join $way: exit $status, targets now '$kept': $(tail -c 300 "$work/err")"
     fi
-    sleep 0.3
+    gone "$work/t/" || fail "join $way: a process of the run outlived it"
     only "$work/t" show.log show.mp4 show.wav
   done
   ;;
@@ -354,10 +348,11 @@ killed-runs)
   for jobs in 1 3; do
     "$program" --record "$work/k/show.mp4" --jobs $jobs >/dev/null 2>&1 &
     pid=$!
-    sleep 2
+    # Killed once ffmpeg writes into the run's folder.
+    for _ in $(seq 600); do pgrep -f "ffmpeg.*$work/k/plonkworthy-run-" >/dev/null || ! kill -0 $pid 2>/dev/null && break; sleep 0.1; done
     kill -KILL $pid
     wait $pid 2>/dev/null
-    sleep 0.5  # the pieces' processes follow their parent
+    gone "$work/k/" || fail "SIGKILL during --record --jobs $jobs: the pieces or ffmpeg outlived the run"
     left=$(cd "$work/k" && ls -A)
     [[ $left == plonkworthy-run-$pid-* ]] && [ "$(wc -l <<<"$left")" = 1 ] &&
       ok "SIGKILL during --record --jobs $jobs: only the run's folder is left" ||
@@ -370,12 +365,13 @@ killed-runs)
   # A folder of a run that still goes on stays.
   "$program" --record "$work/k/long.mp4" >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 100); do compgen -G "$work/k/plonkworthy-run-*" >/dev/null && break; sleep 0.1; done
+  for _ in $(seq 600); do compgen -G "$work/k/plonkworthy-run-*" >/dev/null || ! kill -0 $pid 2>/dev/null && break; sleep 0.1; done
   run --record "$work/k/short.mp4" --stop-after-frames 10
   compgen -G "$work/k/plonkworthy-run-$pid-*" >/dev/null && [ $status = 0 ] && ok "a live run's folder is left alone" ||
     fail "a live run's folder: exit $status, $(ls -A "$work/k" | tr '\n' ' ')"
   kill -INT $pid
   wait $pid 2>/dev/null
+  gone "$work/k/" || fail "the live run's processes outlived it"
   only "$work/k" short.mp4
   ;;
 stops-from-the-start)
