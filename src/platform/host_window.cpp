@@ -156,8 +156,8 @@ bool ViewerKey(SDL_Scancode code, bool pressed, bool repeat) {
       break;
     default: return false;
   }
-  // The latest request wins: a jump asked for after a resume goes on unpaused from there.
-  if (pressed && request != ShowRequest::Nothing) Host.request = request;
+  // Each press counts, in order: a jump asked for after a resume goes on unpaused from there.
+  if (pressed) HostAskRequest(request);
   return true;
 }
 
@@ -369,7 +369,7 @@ void PresentFrame() {
 }
 
 bool Holding() {
-  return Host.paused && Host.request == ShowRequest::Nothing && !W.quitRequested &&
+  return Host.paused && !HostRequestWaiting() && !W.quitRequested &&
          Host.scanCode != ScanCodeEscapePressed;
 }
 }  // namespace

@@ -69,7 +69,10 @@ struct HostState {
   bool replaying = false;      // a seek replays the show: nothing presented, written or played
   bool paused = false;         // the viewer paused the show
   int64_t heldTicks = 0;       // the clock while paused
-  ShowRequest request = ShowRequest::Nothing;  // the viewer's latest request, for the runtime
+  // The viewer's requests for the runtime, oldest first: presses that come faster than the show
+  // takes them (during a long jump) each count.
+  ShowRequest requests[ShowRequestSlots] = {};
+  int requestCount = 0;
   int scene = 1;               // the scene running, as the runtime last said
   int scenes = 0;              // how many the show has
   int64_t lastSeekNs = 0;      // the monotonic clock when the last seek ended (a live host)

@@ -8,9 +8,19 @@
 #include "platform/platform.h"
 #include "platform/platform_state.h"
 
+void HostAskRequest(ShowRequest request) {
+  if (request == ShowRequest::Nothing) return;
+  if (Host.requestCount == ShowRequestSlots) Host.requestCount--;
+  Host.requests[Host.requestCount++] = request;
+}
+
+bool HostRequestWaiting() { return Host.requestCount > 0; }
+
 ShowRequest HostTakeRequest() {
-  ShowRequest request = Host.request;
-  Host.request = ShowRequest::Nothing;
+  if (Host.requestCount == 0) return ShowRequest::Nothing;
+  ShowRequest request = Host.requests[0];
+  for (int i = 1; i < Host.requestCount; i++) Host.requests[i - 1] = Host.requests[i];
+  Host.requestCount--;
   return request;
 }
 
@@ -39,7 +49,7 @@ void HostPause() {
 void HostResume() {
   if (!Host.paused) return;
   Host.paused = false;
-  Host.request = ShowRequest::Resume;
+  HostAskRequest(ShowRequest::Resume);
 }
 
 void HostBeginReplay() {

@@ -24,7 +24,13 @@ struct ShowPlace {
   int64_t ticks;      // timer ticks since the music's start
 };
 
-// The request waiting, cleared; ShowRequest::Nothing when there is none.
+// Requests wait in the order asked, up to this many; past that the latest replaces the last.
+constexpr int ShowRequestSlots = 8;
+// A request from the viewer, for the runtime to take between frames.
+void HostAskRequest(ShowRequest request);
+// Whether a request waits.
+bool HostRequestWaiting();
+// The oldest request waiting, taken; ShowRequest::Nothing when there is none.
 ShowRequest HostTakeRequest();
 // The runtime tells the host where the show is (the scene running, 1..scenes), for the title
 // and the names of screenshots.

@@ -53,7 +53,7 @@ int32_t WebSceneCount();
   else HostResume();
 }
 [[gnu::used]] void WebRequest(int32_t request) {
-  if (request > 0 && request <= int32_t(ShowRequest::Resume)) Host.request = ShowRequest(request);
+  if (request > 0 && request <= int32_t(ShowRequest::Resume)) HostAskRequest(ShowRequest(request));
 }
 [[gnu::used]] void WebSeekScene(int32_t scene) {
   if (scene < 1 || scene > WebSceneCount()) return;

@@ -642,6 +642,47 @@ TEST_F(ShowInWindow, EveryJumpWhilePausedShowsTheUnbrokenRunsFrame) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+// Keys pressed faster than the show takes them each count: three quick Rights late in the show
+// (where every jump replays minutes of it) go three scenes on, and three quick '.' three frames.
+TEST_F(ShowInWindow, QuickPressesEachCount) {
+  std::string folder = TempPath("quick");
+  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string out = folder + "/out", err = folder + "/err";
+  Window window = 0;
+  pid_t pid = StartShow({"--start-at", "scene:40", "--scale", "1", "--mute"}, out, err, &window, {}, folder);
+  ASSERT_NE(pid, 0);
+  auto keys = [&](const std::string& names) {
+    Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 1 " + names);
+  };
+  WaitForTitle(window, "scene 40 of 47", false);
+  keys("space");
+  WaitForTitle(window, "scene 40 of 47", true);
+  keys("Right Right Right");
+  WaitForTitle(window, "scene 43 of 47", true);
+  keys("F12");
+  std::vector<std::string> shots = WaitForScreenshots(folder, 1);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].substr(0, 15), "plonkworthy-s43");
+  // F12 is taken at once, the steps in turn: shots until the third step's frame is on screen.
+  keys("period period period");
+  char stepped[40];
+  std::snprintf(stepped, sizeof stepped, "plonkworthy-s43-f%05d.png", std::stoi(shots[0].substr(17, 5)) + 3);
+  bool found = false;
+  for (int i = 0; i < 20 && !found; i++) {
+    keys("F12");
+    shots = WaitForScreenshots(folder, shots.size() + 1);
+    found = std::find(shots.begin(), shots.end(), stepped) != shots.end();
+  }
+  EXPECT_TRUE(found) << "no picture of " << stepped << " after three steps";
+  keys("Escape");
+  int status = WaitFor(pid, 30);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
+  command = "rm -rf '" + folder + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 // Pause and resume on SDL's disk audio driver, which writes what the device plays to a file:
 // after the resume the sound is the unbroken run's from the sample of the frame held on screen
 // (F12 names it), after a ramp of 10 ms, so picture and sound go on from the same instant.
