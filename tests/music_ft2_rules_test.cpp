@@ -11,53 +11,20 @@
 #include "music/periods.h"
 #include "music/player.h"
 #include "music/replayer.h"
-#include "mxm_test_images.h"
+#include "player_test_support.h"
 
 namespace {
 
 using namespace testmxm;
 
-alignas(16) uint8_t WorkArea[MusicWorkAreaBytes];
-std::vector<uint8_t> Image;
-
 constexpr int C4 = 49;
 
-Sample Square(uint8_t volume = 64, uint8_t panning = 128) {
-  Sample s;
-  for (int i = 0; i < 64; i++) s.values.push_back(int16_t(i < 32 ? 100 : -100));
-  s.looped = true;
-  s.volume = volume;
-  s.panning = panning;
-  return s;
-}
-
-Instrument OneSample(Sample s = Square()) {
-  Instrument ins;
-  ins.samples = {s};
-  return ins;
-}
+// This file's instruments play a square wave unless they say otherwise.
+Instrument OneSample() { return OneSample(Square()); }
 
 void Load(std::vector<Event> events, std::vector<Instrument> instruments, uint8_t speed,
           bool linear = true) {
-  Module m;
-  m.channels = 2;
-  m.speed = speed;
-  if (!linear) m.flags = 0;
-  m.instruments = instruments;
-  m.patterns[0].events = events;
-  Image = Build(m);
-  CardReset();
-  ASSERT_EQ(MusicLoad(WorkArea, 65536, Image.data(), uint32_t(Image.size()), 0x240), 1);
-}
-
-// Channel c after each of `ticks` ticks.
-std::vector<PlayerChannel> RunTicks(int ticks, int c = 0) {
-  std::vector<PlayerChannel> out;
-  for (int i = 0; i < ticks; i++) {
-    PlayerTick();
-    out.push_back(Player->channels[c]);
-  }
-  return out;
+  LoadOnCard(TwoChannels(events, instruments, speed, linear));
 }
 
 // A lone instrument number on a channel that has not been given a note yet is taken up by the

@@ -11,52 +11,18 @@
 #include "music/music.h"
 #include "music/periods.h"
 #include "music/player.h"
-#include "mxm_test_images.h"
+#include "player_test_support.h"
 
 namespace {
 
 using namespace testmxm;
 
-alignas(16) uint8_t WorkArea[MusicWorkAreaBytes];
-std::vector<uint8_t> Image;
-
-Sample Saw(int values = 64) {
-  Sample s;
-  for (int i = 0; i < values; i++) s.values.push_back(int16_t(i * 4 - 128));
-  s.looped = true;
-  return s;
-}
-
-Instrument OneSample(Sample s = Saw()) {
-  Instrument ins;
-  ins.samples = {s};
-  return ins;
-}
+// This file's instruments play a saw unless they say otherwise.
+Instrument OneSample() { return OneSample(Saw()); }
 
 Module OneChannel(std::vector<Event> events, std::vector<Instrument> instruments = {OneSample()},
                   uint8_t speed = 4) {
-  Module m;
-  m.channels = 2;
-  m.speed = speed;
-  m.instruments = instruments;
-  m.patterns[0].events = events;
-  return m;
-}
-
-void Load(const Module& m, uint16_t port = 0x240) {
-  Image = Build(m);
-  CardReset();
-  ASSERT_EQ(MusicLoad(WorkArea, 65536, Image.data(), uint32_t(Image.size()), port), 1);
-}
-
-// Channel c after each of `ticks` ticks.
-std::vector<PlayerChannel> RunTicks(int ticks, int c = 0) {
-  std::vector<PlayerChannel> out;
-  for (int i = 0; i < ticks; i++) {
-    PlayerTick();
-    out.push_back(Player->channels[c]);
-  }
-  return out;
+  return TwoChannels(events, instruments, speed);
 }
 
 std::vector<int> Volumes(const std::vector<PlayerChannel>& ticks) {
@@ -101,7 +67,7 @@ TEST(Replayer, NotesPickTheirSampleThroughTheKeyMap) {
   ins.samples = {low, high};
   for (int n = 60; n < 96; n++) ins.keyMap[n] = 1;
   ins.keyMap[10] = 5;  // names a sample the instrument lacks
-  Load(OneChannel({{0, 0, C4, 1}, {1, 0, 61, None}, {2, 0, 11, None}, {3, 0, C4, 9}}, {ins}, 1));
+  LoadOnCard(OneChannel({{0, 0, C4, 1}, {1, 0, 61, None}, {2, 0, 11, None}, {3, 0, C4, 9}}, {ins}, 1));
   std::vector<PlayerChannel> t = RunTicks(4);
   EXPECT_EQ(t[0].finalPeriod, 4608);
   EXPECT_EQ(t[0].volume, 64);
@@ -119,7 +85,7 @@ TEST(Replayer, TheCardGetsTheSampleAndTheFinalValues) {
   s.pingPong = true;
   s.volume = 32;
   s.panning = 200;
-  Load(OneChannel({{0, 0, C4, 1}}, {OneSample(s)}));
+  LoadOnCard(OneChannel({{0, 0, C4, 1}}, {OneSample(s)}));
   RunTicks(1);
   const CardVoice& v = CardVoices[0];
   EXPECT_TRUE(v.playing);
@@ -131,7 +97,7 @@ TEST(Replayer, TheCardGetsTheSampleAndTheFinalValues) {
   EXPECT_EQ(Player->channels[0].finalVolume, 32767);  // half volume
   EXPECT_EQ(Player->channels[0].finalPanning, 200);
   // Without a card nothing is sent, but the values are the same.
-  Load(OneChannel({{0, 0, C4, 1}}, {OneSample(s)}), 0);
+  LoadOnCard(OneChannel({{0, 0, C4, 1}}, {OneSample(s)}), 0);
   RunTicks(1);
   EXPECT_FALSE(CardVoices[0].playing);
   EXPECT_EQ(Player->channels[0].finalVolume, 32767);
@@ -141,7 +107,7 @@ TEST(Replayer, AmigaPeriodsAndTheirBounds) {
   Module m = OneChannel({{0, 0, C4, 1, None, 0x1, 0x40}}, {OneSample()}, 8);
   m.flags = 0;
   m.minimumPeriod = 1000;
-  Load(m);
+  LoadOnCard(m);
   std::vector<int> p = Periods(RunTicks(8));
   EXPECT_EQ(p, (std::vector<int>{1712, 1456, 1200, 1000, 1000, 1000, 1000, 1000}));
   EXPECT_NEAR(Player->channels[0].frequency, 8363.0 * 1712 / 1000, 1e-9);
@@ -156,7 +122,7 @@ TEST(Replayer, VolumeEnvelopeWithSustainLoopAndKeyOff) {
   ins.volumeLoopStart = 1;
   ins.volumeLoopEnd = 2;
   ins.fadeOut = 4096;
-  Load(OneChannel({{0, 0, C4, 1}, {2, 0, mxm::NoteKeyOff, None}}, {ins}, 4));
+  LoadOnCard(OneChannel({{0, 0, C4, 1}, {2, 0, mxm::NoteKeyOff, None}}, {ins}, 4));
   std::vector<PlayerChannel> t = RunTicks(16);
   std::vector<int> env;
   for (const PlayerChannel& c : t) env.push_back(c.volumeEnvelope.value8 >> 8);
@@ -171,7 +137,7 @@ TEST(Replayer, VolumeEnvelopeWithSustainLoopAndKeyOff) {
 }
 
 TEST(Replayer, KeyOffWithoutAVolumeEnvelopeCutsUnlessAVolumeStandsBeside) {
-  Load(OneChannel({{0, 0, C4, 1}, {1, 0, mxm::NoteKeyOff, None}, {2, 0, C4, 1},
+  LoadOnCard(OneChannel({{0, 0, C4, 1}, {1, 0, mxm::NoteKeyOff, None}, {2, 0, C4, 1},
                    {3, 0, mxm::NoteKeyOff, None, 0x30}, {4, 0, None, None, None, 0x14, 2}},
                   {OneSample()}, 4));
   std::vector<int> v = Volumes(RunTicks(20));
@@ -186,7 +152,7 @@ TEST(Replayer, PanningEnvelopeAndFinalPanning) {
   Instrument ins = OneSample();
   ins.panningEnvelope = {{4, 32}, {0, 64}};
   Module m = OneChannel({{0, 0, C4, 1, None, 0x8, 192}}, {ins}, 8);
-  Load(m);
+  LoadOnCard(m);
   std::vector<PlayerChannel> t = RunTicks(6);
   // Panning 192 has 64 steps of room to the right: envelope 32..64 moves it by up to 64.
   EXPECT_EQ(t[0].finalPanning, 192);
@@ -201,7 +167,7 @@ TEST(Replayer, AutoVibratoSweepsAndKeyOffDropsAnUnfinishedSweep) {
   ins.vibratoSweep = 4;
   ins.vibratoRate = 0;
   ins.volumeEnvelope = {{0, 64}, {0, 64}};
-  Load(OneChannel({{0, 0, C4, 1}, {1, 0, mxm::NoteKeyOff, None}}, {ins}, 2));
+  LoadOnCard(OneChannel({{0, 0, C4, 1}, {1, 0, mxm::NoteKeyOff, None}}, {ins}, 2));
   std::vector<int> p = Periods(RunTicks(4));
   // Position 0 of the square is -64: the depth grows 2 per tick; after key-off at tick 2 one
   // step of the sweep is left.
@@ -209,7 +175,7 @@ TEST(Replayer, AutoVibratoSweepsAndKeyOffDropsAnUnfinishedSweep) {
 }
 
 TEST(Replayer, VolumeSlidesAndTheirMemories) {
-  Load(OneChannel({{0, 0, C4, 1, None, 0xA, 0x02},
+  LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0xA, 0x02},
                    {1, 0, None, None, None, 0xA, 0x00},          // A00: the memory
                    {2, 0, None, None, None, 0xA, 0x30},          // up 3
                    {3, 0, None, None, None, Extended(0xB), 4},   // EB4 once
@@ -223,7 +189,7 @@ TEST(Replayer, VolumeSlidesAndTheirMemories) {
 }
 
 TEST(Replayer, PortamentoMemoriesAreApart) {
-  Load(OneChannel({{0, 0, C4, 1, None, 0x1, 0x04}, {1, 0, None, None, None, Extended(0x1), 0},
+  LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0x1, 0x04}, {1, 0, None, None, None, Extended(0x1), 0},
                    {2, 0, None, None, None, 0x2, 0}, {3, 0, None, None, None, Extended(0x2), 3}},
                   {OneSample()}, 2));
   std::vector<int> p = Periods(RunTicks(8));
@@ -232,7 +198,7 @@ TEST(Replayer, PortamentoMemoriesAreApart) {
 }
 
 TEST(Replayer, TonePortamentoSlidesToTheNoteAndKeepsItsDirection) {
-  Load(OneChannel({{0, 0, C4, 1}, {1, 0, C4 + 1, None, None, 0x3, 0x08},
+  LoadOnCard(OneChannel({{0, 0, C4, 1}, {1, 0, C4 + 1, None, None, 0x3, 0x08},
                    {2, 0, None, None, None, 0x3, 0}, {3, 0, None, None, None, 0x3, 0}},
                   {OneSample()}, 4));
   std::vector<int> p = Periods(RunTicks(16));
@@ -243,7 +209,7 @@ TEST(Replayer, TonePortamentoSlidesToTheNoteAndKeepsItsDirection) {
 }
 
 TEST(Replayer, ArpeggioFollowsTheRowCountdown) {
-  Load(OneChannel({{0, 0, C4, 1, None, 0x0, 0x47}}, {OneSample()}, 6));
+  LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0x0, 0x47}}, {OneSample()}, 6));
   std::vector<int> p = Periods(RunTicks(6));
   // Ticks 0..5 count 6..1 down: base, y, x, base, y, x.
   EXPECT_EQ(p, (std::vector<int>{4608, 4608 - 7 * 64, 4608 - 4 * 64, 4608, 4608 - 7 * 64,
@@ -251,14 +217,14 @@ TEST(Replayer, ArpeggioFollowsTheRowCountdown) {
 }
 
 TEST(Replayer, VibratoSineAndItsPitchComingBack) {
-  Load(OneChannel({{0, 0, C4, 1, None, 0x4, 0x88}, {1, 0, None, None, None, 0xA, 0}}, {OneSample()}, 4));
+  LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0x4, 0x88}, {1, 0, None, None, None, 0xA, 0}}, {OneSample()}, 4));
   std::vector<int> p = Periods(RunTicks(5));
   // Speed 8 steps the position by 32: sine table entries 0, 8, 16 (0, 180, 255), depth 8 >> 5.
   EXPECT_EQ(p, (std::vector<int>{4608, 4608, 4608 + (180 * 8 >> 5), 4608 + (255 * 8 >> 5), 4608}));
 }
 
 TEST(Replayer, NoteDelayPlaysTheRowLaterAndWithoutANoteTheLastNote) {
-  Load(OneChannel({{0, 0, C4, 1}, {1, 0, C4 + 12, None, 0x20, Extended(0xD), 2},
+  LoadOnCard(OneChannel({{0, 0, C4, 1}, {1, 0, C4 + 12, None, 0x20, Extended(0xD), 2},
                    {2, 0, None, None, None, Extended(0xD), 1}},
                   {OneSample()}, 4));
   std::vector<PlayerChannel> t = RunTicks(12);
@@ -273,7 +239,7 @@ TEST(Replayer, NoteDelayPlaysTheRowLaterAndWithoutANoteTheLastNote) {
 TEST(Replayer, RetriggersAndMultiRetrigVolumes) {
   Instrument ins = OneSample();
   ins.volumeEnvelope = {{4, 64}, {0, 0}};
-  Load(OneChannel({{0, 0, C4, 1, 0x50, Extended(0x9), 2}, {1, 0, None, None, None, 0x1B, 0x52}},
+  LoadOnCard(OneChannel({{0, 0, C4, 1, 0x50, Extended(0x9), 2}, {1, 0, None, None, None, 0x1B, 0x52}},
                   {ins}, 4));
   std::vector<PlayerChannel> t = RunTicks(8);
   // E92: the envelope starts over on ticks 2 (its value 64 again), the volume stays.
@@ -297,7 +263,7 @@ TEST(Replayer, NoteDelayAndTheVolumeColumn) {
       {{1, 0, None, None, 0x30, Extended(0xD), 2}, 32},          // a set volume stands
   };
   for (const Case& c : cases) {
-    Load(OneChannel({{0, 0, C4, 1}, c.delayed}, {OneSample()}, 4));
+    LoadOnCard(OneChannel({{0, 0, C4, 1}, c.delayed}, {OneSample()}, 4));
     std::vector<PlayerChannel> t = RunTicks(7);
     EXPECT_EQ(t[6].volume, c.volumeAfter) << int(c.delayed.volume);
     EXPECT_EQ(t[6].lastNote, C4);
@@ -321,7 +287,7 @@ TEST(Replayer, MultiRetrigCountsTheFirstTick) {
   };
   for (const Case& c : cases) {
     // Row 0 retriggers on its last tick (R81 every tick), so row 1 starts counting from 0.
-    Load(OneChannel({{0, 0, C4, 1, None, 0x1B, 0x81}, c.row}, {OneSample()}, 4));
+    LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0x1B, 0x81}, c.row}, {OneSample()}, 4));
     int first = -1;
     for (int tick = -4; tick < 4 && first < 0; tick++) {
       PlayerTick();
@@ -340,7 +306,7 @@ TEST(Replayer, LoneInstrumentNumbers) {
   fast.fadeOut = 4096;
   slow.fadeOut = 16;
   slow.samples[0].volume = 20;
-  Load(OneChannel({{0, 0, C4, 1, 0x30}, {1, 0, None, 2}, {2, 0, mxm::NoteKeyOff, None}},
+  LoadOnCard(OneChannel({{0, 0, C4, 1, 0x30}, {1, 0, None, 2}, {2, 0, mxm::NoteKeyOff, None}},
                   {fast, slow}, 2));
   std::vector<PlayerChannel> t = RunTicks(6);
   EXPECT_EQ(t[2].volume, 64);  // instrument 1's sample default
@@ -353,7 +319,7 @@ TEST(Replayer, LoneInstrumentNumbers) {
 TEST(Replayer, AnEmptyInstrumentLeavesTheEnvelopePositions) {
   Instrument ins = OneSample();
   ins.volumeEnvelope = {{8, 64}, {0, 0}};  // 8 down a tick
-  Load(OneChannel({{0, 0, C4, 1}, {1, 0, C4, 2}, {2, 0, None, 1}, {3, 0, C4, None, 0x50}},
+  LoadOnCard(OneChannel({{0, 0, C4, 1}, {1, 0, C4, 2}, {2, 0, None, 1}, {3, 0, C4, None, 0x50}},
                   {ins, Instrument{}}, 2));
   std::vector<PlayerChannel> t = RunTicks(7);
   EXPECT_EQ(t[1].volumeEnvelope.value8 >> 8, 56);
@@ -364,11 +330,11 @@ TEST(Replayer, AnEmptyInstrumentLeavesTheEnvelopePositions) {
 }
 
 TEST(Replayer, SampleOffsetPastTheEndCutsTheNote) {
-  Load(OneChannel({{0, 0, C4, 1, None, 0x9, 0x01}}, {OneSample(Saw(256))}, 2));
+  LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0x9, 0x01}}, {OneSample(Saw(256))}, 2));
   RunTicks(1);
   EXPECT_EQ(Player->channels[0].sampleOffset, 0u);
   EXPECT_FALSE(CardVoices[0].playing);
-  Load(OneChannel({{0, 0, C4, 1, None, 0x9, 0x01}}, {OneSample(Saw(300))}, 2));
+  LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0x9, 0x01}}, {OneSample(Saw(300))}, 2));
   RunTicks(1);
   EXPECT_EQ(Player->channels[0].startOffset, 256u);
   EXPECT_TRUE(CardVoices[0].playing);
@@ -377,7 +343,7 @@ TEST(Replayer, SampleOffsetPastTheEndCutsTheNote) {
 // A note on an empty instrument plays an empty sample, and as with any sample 9xx beside it is
 // remembered (and cuts).
 TEST(Replayer, SampleOffsetMemoryOnAnEmptyInstrument) {
-  Load(OneChannel({{0, 0, C4, 1, None, 0x9, 0x02}, {1, 0, C4, 2, None, 0x9, 0x01},
+  LoadOnCard(OneChannel({{0, 0, C4, 1, None, 0x9, 0x02}, {1, 0, C4, 2, None, 0x9, 0x01},
                    {2, 0, C4, 1, None, 0x9, 0x00}},
                   {OneSample(Saw(300)), Instrument{}}, 1));
   std::vector<PlayerChannel> t = RunTicks(3);
@@ -390,14 +356,14 @@ TEST(Replayer, SampleOffsetMemoryOnAnEmptyInstrument) {
 
 TEST(Replayer, GlobalVolumeAndIgnoredCodes) {
   Module plain = OneChannel({{0, 0, C4, 1, 0x30}, {1, 0, None, None, None, 0x10, 32}}, {OneSample()}, 2);
-  Load(plain);
+  LoadOnCard(plain);
   std::vector<PlayerChannel> t = RunTicks(4);
   EXPECT_EQ(t[2].finalVolume, uint16_t((uint64_t(32) * 32 * 32768 * 16384 * 65535) >> 41));
   // Codes from 0x34 on leave every channel as it was.
   Module noisy = plain;
   noisy.patterns[0].events = {{0, 0, C4, 1, 0x30, 0x40, 0x12}, {1, 0, None, None, None, 0x10, 32},
                               {1, 1, None, None, None, 0xFF, 0xFF}};
-  Load(noisy);
+  LoadOnCard(noisy);
   std::vector<PlayerChannel> u = RunTicks(4);
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(u[i].finalVolume, t[i].finalVolume);
@@ -409,10 +375,10 @@ TEST(Replayer, FlagBit1KeepsTheChannelPanning) {
   Sample s = Saw();
   s.panning = 10;
   Module m = OneChannel({{0, 0, None, None, 0xC8}, {1, 0, C4, 1}}, {OneSample(s)}, 1);
-  Load(m);
+  LoadOnCard(m);
   EXPECT_EQ(RunTicks(2)[1].finalPanning, 10);
   m.flags |= mxm::FlagKeepChannelPanning;
-  Load(m);
+  LoadOnCard(m);
   EXPECT_EQ(RunTicks(2)[1].finalPanning, 128);
 }
 
