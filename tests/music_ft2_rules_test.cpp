@@ -241,10 +241,6 @@ TEST(Ft2Rules, SlidesPastTheTableEndsStopAtThePeriodBounds) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A note whose sample's relative note takes it to B-(-1) keeps the note the channel played
 // before. On a channel that has played none it has no pitch: the instrument and sample are
 // taken, the volume is the sample's, but the frequency stays 0, the card's voice is not started
@@ -280,10 +276,6 @@ TEST(Ft2Rules, BelowTheLowestNoteAFreshChannelHasNoPitch) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A fade-out runs down to silence: the tick on which it reaches 0 gives a final volume of 0,
 // and it stays there, for an instrument without a volume envelope as for one with it (xmp and
 // openmpt123 fade to silence too). Key-off with the instrument number keeps the sample's
@@ -308,10 +300,6 @@ TEST(Ft2Rules, AFadeOutEndsInSilence) {
     EXPECT_LT(t[5].finalVolume, t[4].finalVolume);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A linear period's octave wraps at 32: from period 24,576 on the pitch starts again 32 octaves
 // higher, so a long 2xx slides the note down to silence and then on into a low note again,
@@ -345,10 +333,6 @@ TEST(Ft2Rules, LinearPeriodsWrapAroundPast32Octaves) {
   EXPECT_EQ(t[39].frequency, PeriodFrequency(true, 7423));
   EXPECT_GT(t[39].finalVolume, 0);
 }
-
-}  // namespace
-
-namespace {
 
 // A note dropped for being out of range after its sample's relative note, beside an instrument
 // number, still makes that instrument the one in force: its envelopes start, its fade-out rate
