@@ -44,7 +44,11 @@ TEST(Program, BadOptionsGiveOneLineAndAHintAndExitTwo) {
                          "--stop-after-frames 99999999999999999999",
                          "--stop-after-frames 18446744073709551617", "--stop-after-frames -1",
                          "--fps 4294967366", "--frames 9223372036854775808 --frames-out /tmp/x",
-                         "--x264", "--x264 crf=99", "--x264 bogus=1", "--x264 'preset=fast:threads=2'"};
+                         "--x264", "--x264 crf=99", "--x264 bogus=1", "--x264 'preset=fast:threads=2'",
+                         // --tables-out ends the run before the show: no other output with it.
+                         "--tables-out /tmp/x --frame-log -", "--frame-log /tmp/x.log --tables-out /tmp/x",
+                         "--tables-out /tmp/x --wav -", "--tables-out /tmp/x --frames-out /tmp/y",
+                         "--tables-out /tmp/x --record /tmp/x.mp4"};
   for (const char* arguments : cases) {
     int status = 0;
     std::string err = RunProgram(std::string(arguments) + " 2>&1 >/dev/null", &status);

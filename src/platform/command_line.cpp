@@ -314,5 +314,12 @@ void ParseCommandLine(int argc, char** argv) {
   if (headless && window) Fail("window options cannot be combined with headless output", nullptr);
   if (framesGiven && !options.framesOutDir) Fail("--frames needs --frames-out", nullptr);
   if (options.recordPath && options.framesOutDir) Fail("--record cannot be combined with --frames-out", nullptr);
+  // The tables are written before the show and the run ends there: another output would be
+  // asked for and silently never written.
+  if (options.tablesOutDir) {
+    const char* other = options.frameLogPath ? "--frame-log" : options.framesOutDir ? "--frames-out"
+                        : options.wavPath    ? "--wav"       : options.recordPath   ? "--record" : nullptr;
+    if (other) Fail(("--tables-out writes the tables and exits; it cannot be combined with " + std::string(other)).c_str(), nullptr);
+  }
   options.kind = headless ? HostKind::Headless : HostKind::Window;
 }
