@@ -187,6 +187,38 @@ const char* LongName(int code) {
   return "?";
 }
 
+// Where an option that names an output keeps its value; nullptr for any other option.
+const char** OutputOption(HostOptions& options, int code) {
+  switch (code) {
+    case OptFrameLog: return &options.frameLogPath;
+    case OptFramesOut: return &options.framesOutDir;
+    case OptTablesOut: return &options.tablesOutDir;
+    case OptWav: return &options.wavPath;
+    case OptRecord: return &options.recordPath;
+    default: return nullptr;
+  }
+}
+
+// Where a window option without a value keeps its setting; nullptr for any other option.
+bool* WindowFlag(HostOptions& options, int code) {
+  switch (code) {
+    case OptFullscreen: return &options.fullscreen;
+    case OptSquarePixels: return &options.squarePixels;
+    case OptIntegerScale: return &options.integerScale;
+    default: return nullptr;
+  }
+}
+
+// The option's value as a whole number from `least` to `most`; any other ends the program.
+int64_t WholeNumber(int code, const char* text, int64_t least, int64_t most) {
+  int64_t number = 0;
+  if (ParseInteger(text, least, most, &number)) return number;
+  char message[128];
+  std::snprintf(message, sizeof message, "--%s needs a whole number from %lld to %lld, not", LongName(code),
+                (long long)least, (long long)most);
+  Fail(message, text);
+}
+
 }  // namespace
 
 void ParseCommandLine(int argc, char** argv) {
@@ -211,6 +243,17 @@ void ParseCommandLine(int argc, char** argv) {
       std::string refused = RefuseOptionAsValue(LongName(code), text, text != argv[optind - 1], TakesPath(code));
       if (!refused.empty()) Fail(refused.c_str(), nullptr);
     }
+    // An output makes the run headless; a window option asks for the window.
+    if (const char** output = OutputOption(options, code)) {
+      *output = text;
+      headless = true;
+      continue;
+    }
+    if (bool* flag = WindowFlag(options, code)) {
+      *flag = true;
+      window = true;
+      continue;
+    }
     int64_t number = 0;
     switch (code) {
       case OptHelp:
@@ -223,36 +266,14 @@ void ParseCommandLine(int argc, char** argv) {
         headless = true;
         break;
       case OptFps:
-        if (!ParseInteger(text, 1, 1000, &number)) Fail("--fps needs a whole number from 1 to 1000, not", text);
-        options.fps = int(number);
-        break;
-      case OptFrameLog:
-        options.frameLogPath = text;
-        headless = true;
-        break;
-      case OptFramesOut:
-        options.framesOutDir = text;
-        headless = true;
+        options.fps = int(WholeNumber(code, text, 1, 1000));
         break;
       case OptFrames:
         ParseFrameList(text);
         framesGiven = true;
         break;
-      case OptTablesOut:
-        options.tablesOutDir = text;
-        headless = true;
-        break;
-      case OptWav:
-        options.wavPath = text;
-        headless = true;
-        break;
-      case OptRecord:
-        options.recordPath = text;
-        headless = true;
-        break;
       case OptJobs:
-        if (!ParseInteger(text, 1, 1024, &number)) Fail("--jobs needs a whole number from 1 to 1024, not", text);
-        options.jobs = int(number);
+        options.jobs = int(WholeNumber(code, text, 1, 1024));
         break;
       case OptVideoSize: {
         std::string size(text);
@@ -284,21 +305,8 @@ void ParseCommandLine(int argc, char** argv) {
       case OptModule:
         options.modulePath = text;
         break;
-      case OptFullscreen:
-        options.fullscreen = true;
-        window = true;
-        break;
       case OptScale:
-        if (!ParseInteger(text, 1, 16, &number)) Fail("--scale needs a whole number from 1 to 16, not", text);
-        options.scale = int(number);
-        window = true;
-        break;
-      case OptSquarePixels:
-        options.squarePixels = true;
-        window = true;
-        break;
-      case OptIntegerScale:
-        options.integerScale = true;
+        options.scale = int(WholeNumber(code, text, 1, 16));
         window = true;
         break;
       case OptMute:

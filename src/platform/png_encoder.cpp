@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,14 @@ struct Token {
   uint16_t length;  // 0: a literal
   uint16_t value;   // the literal, or the distance
 };
+
+// Room for `count` elements in a buffer kept from one image to the next: it grows only for a
+// larger image than any before.
+template <typename T>
+T* KeptRoom(std::vector<T>& kept, size_t count) {
+  if (kept.size() < count) kept.resize(count);
+  return kept.data();
+}
 
 // Code lengths of a Huffman code for `count` symbols of the given frequencies, none longer than
 // `limit` bits: the two rarest trees joined until one is left (ties to the lower symbol, so every
@@ -258,13 +267,8 @@ void WriteBlock(BitWriter& w, const Token* tokens, size_t count) {
 size_t Deflate(const uint8_t* data, size_t size, uint8_t* out) {
   static int32_t head[1 << HashBits];
   static int32_t previous[WindowBytes];
-  static Token* tokens = nullptr;
-  static size_t tokenRoom = 0;
-  if (tokenRoom < size) {
-    delete[] tokens;
-    tokens = new Token[size];
-    tokenRoom = size;
-  }
+  static std::vector<Token> keptTokens;
+  Token* tokens = KeptRoom(keptTokens, size);
   for (int32_t& h : head) h = -1;
   BitWriter w{out, 0, 0, 0};
   w.Put(0x78, 8);
@@ -346,13 +350,8 @@ size_t EncodePalettedPng(const uint8_t* pixels, int width, int height, const uin
   at += FinishChunk(out + at, "PLTE", 768);
   // The rows, each after its filter byte 0, in a buffer kept for the next image of this size.
   size_t raw = (size_t(width) + 1) * size_t(height);
-  static uint8_t* rows = nullptr;
-  static size_t rowsBytes = 0;
-  if (rowsBytes < raw) {
-    delete[] rows;
-    rows = new uint8_t[raw];
-    rowsBytes = raw;
-  }
+  static std::vector<uint8_t> keptRows;
+  uint8_t* rows = KeptRoom(keptRows, raw);
   for (int y = 0; y < height; y++) {
     rows[size_t(y) * (size_t(width) + 1)] = 0;
     std::memcpy(rows + size_t(y) * (size_t(width) + 1) + 1, pixels + size_t(y) * size_t(width), size_t(width));
