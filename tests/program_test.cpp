@@ -34,6 +34,14 @@ std::string TempDir(const char* name) {
   RunCommand(command, &status);
   return dir;
 }
+
+// One run of the program for a table of cases: its arguments, its exit status and what it says.
+struct RunCase {
+  const char* arguments;
+  int status;
+  const char* says;
+};
+
 }  // namespace
 
 TEST(Program, BadOptionsGiveOneLineAndAHintAndExitTwo) {
@@ -70,11 +78,7 @@ TEST(Program, HelpAndVersionExitZero) {
 // value that is really the next option refused, -h. Each case: the arguments, the exit status and
 // what the first line of stderr says (for status 0, what stdout holds).
 TEST(Program, OptionsAreReadAsGnuProgramsReadThem) {
-  const struct {
-    const char* arguments;
-    int status;
-    const char* says;
-  } cases[] = {
+  const RunCase cases[] = {
       {"-h", 0, "Usage: plonkworthy"},
       {"--headless --help", 0, "F12 "},  // the keys are in the help
       {"--fps=35 --stop-after-frames=3 --frame-log=-", 0, "frame 3 "},
@@ -201,11 +205,7 @@ TEST(Program, FramesOutWritesTheChosenFramesAsPng) {
 // --frames-out alone says how many files it is about to write, and writes that many; --frames
 // asking for a frame the run does not present is refused before anything is written.
 TEST(Program, FramesOutSaysWhatItWritesAndRefusesFramesPastTheRun) {
-  const struct {
-    const char* arguments;
-    int status;
-    const char* says;
-  } cases[] = {
+  const RunCase cases[] = {
       {"--fps 35 --stop-at 0:10", 0, "writing 350 PNG files into "},
       {"--start-at scene:28 --stop-at scene:30", 0, "writing 897 PNG files into "},
       {"--start-at scene:47 --stop-after-frames 3", 0, "writing 3 PNG files into "},  // counted from the start

@@ -107,6 +107,21 @@ std::string TempPath(const char* name) {
   return std::string(testing::TempDir()) + "plonk-window-" + std::to_string(getpid()) + "-" + name;
 }
 
+// A folder of the test's own, made empty (what an earlier run left there is removed); "" if it
+// cannot be made.
+std::string FreshFolder(const char* name) {
+  std::string folder = TempPath(name);
+  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
+  return std::system(command.c_str()) == 0 ? folder : "";
+}
+
+// Removes a folder FreshFolder made, with what is in it.
+void RemoveFolder(const std::string& folder) {
+  ASSERT_FALSE(folder.empty());
+  std::string command = "rm -rf '" + folder + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 // One Xvfb for the test program, on the first free display number.
 struct VirtualDisplay {
   pid_t pid = 0;
@@ -523,9 +538,8 @@ TEST_F(ShowInWindow, ATapOfEscapeShorterThanAFrameEndsTheShow) {
 // so), F12 writes the frame on screen, '.' steps one frame (the picture then is exactly the
 // unbroken run's frame), Right and Left jump between scenes, Space goes on, a tap of Escape ends.
 TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
-  std::string folder = TempPath("keys");
-  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string folder = FreshFolder("keys");
+  ASSERT_FALSE(folder.empty());
   std::string out = folder + "/out", err = folder + "/err";
   Window window = 0;
   pid_t pid = StartShow({"--start-at", "scene:5", "--scale", "1"}, out, err, &window,
@@ -581,16 +595,14 @@ TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
   EXPECT_EQ(ReadFile(out), SignOffText);
   std::string e = ReadFile(err);
   EXPECT_NE(e.find("plonkworthy: wrote " + shots[0] + "\n"), std::string::npos) << e;
-  command = "rm -rf '" + folder + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  RemoveFolder(folder);
 }
 
 // Jumps while paused, the one to the start among them: each shows the unbroken run's frame, and
 // F12 saves it under that frame's number, byte for byte as --frames-out writes it.
 TEST_F(ShowInWindow, EveryJumpWhilePausedShowsTheUnbrokenRunsFrame) {
-  std::string folder = TempPath("jumps");
-  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string folder = FreshFolder("jumps");
+  ASSERT_FALSE(folder.empty());
   std::string out = folder + "/out", err = folder + "/err";
   Window window = 0;
   pid_t pid = StartShow({"--start-at", "scene:12", "--scale", "1", "--mute"}, out, err, &window, {}, folder);
@@ -638,16 +650,14 @@ TEST_F(ShowInWindow, EveryJumpWhilePausedShowsTheUnbrokenRunsFrame) {
     EXPECT_FALSE(picture.empty());
     EXPECT_TRUE(ReadFile(frames + name) == picture) << "not the unbroken run's frame";
   }
-  command = "rm -rf '" + folder + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  RemoveFolder(folder);
 }
 
 // Keys pressed faster than the show takes them each count: three quick Rights late in the show
 // (where every jump replays minutes of it) go three scenes on, and three quick '.' three frames.
 TEST_F(ShowInWindow, QuickPressesEachCount) {
-  std::string folder = TempPath("quick");
-  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string folder = FreshFolder("quick");
+  ASSERT_FALSE(folder.empty());
   std::string out = folder + "/out", err = folder + "/err";
   Window window = 0;
   pid_t pid = StartShow({"--start-at", "scene:40", "--scale", "1", "--mute"}, out, err, &window, {}, folder);
@@ -679,17 +689,15 @@ TEST_F(ShowInWindow, QuickPressesEachCount) {
   int status = WaitFor(pid, 30);
   ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
-  command = "rm -rf '" + folder + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  RemoveFolder(folder);
 }
 
 // Pause and resume on SDL's disk audio driver, which writes what the device plays to a file:
 // after the resume the sound is the unbroken run's from the sample of the frame held on screen
 // (F12 names it), after a ramp of 10 ms, so picture and sound go on from the same instant.
 TEST_F(ShowInWindow, AfterAPauseSoundAndPictureGoOnFromTheSameFrame) {
-  std::string folder = TempPath("pause");
-  std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string folder = FreshFolder("pause");
+  ASSERT_FALSE(folder.empty());
   std::string unbroken = std::string(PLONK_BINARY) + " --headless --stop-at scene:8 --wav '" + folder + "/full.wav' >/dev/null";
   ASSERT_EQ(std::system(unbroken.c_str()), 0);
   std::string out = folder + "/out", err = folder + "/err";
@@ -720,8 +728,7 @@ TEST_F(ShowInWindow, AfterAPauseSoundAndPictureGoOnFromTheSameFrame) {
   std::memcpy(first, played.data() + rampStart, sizeof first);
   EXPECT_EQ(first[0], 0);
   EXPECT_EQ(first[1], 0);
-  command = "rm -rf '" + folder + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  RemoveFolder(folder);
 }
 
 TEST(NoDisplay, SaysVgaCardRequiredAndExitsOne) {
