@@ -4,7 +4,9 @@
 
 # A command started with this in front has SIGINT, SIGTERM and SIGHUP at their defaults, however
 # the test was started (a job started with & in a script ignores SIGINT; nohup ignores SIGHUP),
-# and keeps its process: $! is the program's own.
+# and keeps its process: $! is the program's own. (Used by the scripts that source this; the
+# commas are env's.)
+# shellcheck disable=SC2034,SC2054
 default_signals=(env --default-signal=INT,TERM,HUP)
 
 # gone TEXT: waits, up to 30 s, until no process's command line holds TEXT (children of a killed
