@@ -56,7 +56,9 @@ TEST(Program, BadOptionsGiveOneLineAndAHintAndExitTwo) {
                          // --tables-out ends the run before the show: no other output with it.
                          "--tables-out /tmp/x --frame-log -", "--frame-log /tmp/x.log --tables-out /tmp/x",
                          "--tables-out /tmp/x --wav -", "--tables-out /tmp/x --frames-out /tmp/y",
-                         "--tables-out /tmp/x --record /tmp/x.mp4"};
+                         "--tables-out /tmp/x --record /tmp/x.mp4",
+                         // The video's settings without a video to make.
+                         "--jobs 2", "--video-size 960x720 --headless", "--frame-log - --x264 crf=20"};
   for (const char* arguments : cases) {
     int status = 0;
     std::string err = RunProgram(std::string(arguments) + " 2>&1 >/dev/null", &status);

@@ -225,6 +225,7 @@ void ParseCommandLine(int argc, char** argv) {
   HostOptions& options = Host.options;
   bool headless = false, window = false;
   bool framesGiven = false;
+  const char* videoOption = nullptr;  // the first of the options only a recording uses
   // '+': stop at the first word that is not an option (reported below); ':': a missing value
   // is told apart from an unknown option. The messages are ours.
   opterr = 0;
@@ -273,9 +274,11 @@ void ParseCommandLine(int argc, char** argv) {
         framesGiven = true;
         break;
       case OptJobs:
+        if (!videoOption) videoOption = "--jobs";
         options.jobs = int(WholeNumber(code, text, 1, 1024));
         break;
       case OptVideoSize: {
+        if (!videoOption) videoOption = "--video-size";
         std::string size(text);
         size_t x = size.find('x');
         int64_t w = 0, h = 0;
@@ -288,6 +291,7 @@ void ParseCommandLine(int argc, char** argv) {
         break;
       }
       case OptX264: {
+        if (!videoOption) videoOption = "--x264";
         char problem[400];
         if (!ChangeX264Settings(options.x264, text, problem, sizeof problem)) Fail("--x264", problem);
         break;
@@ -321,6 +325,7 @@ void ParseCommandLine(int argc, char** argv) {
   }
   if (headless && window) Fail("window options cannot be combined with headless output", nullptr);
   if (framesGiven && !options.framesOutDir) Fail("--frames needs --frames-out", nullptr);
+  if (videoOption && !options.recordPath) Fail((std::string(videoOption) + " needs --record").c_str(), nullptr);
   if (options.recordPath && options.framesOutDir) Fail("--record cannot be combined with --frames-out", nullptr);
   // The tables are written before the show and the run ends there: another output would be
   // asked for and silently never written.
