@@ -59,6 +59,7 @@ static const char UsageText[] =
     "  .                     one frame forward while paused\n"
     "  F12                   save the frame on screen as a 320x200 PNG in the current folder\n"
     "  Alt+Enter, F11        fullscreen on and off (F on the page)\n"
+    "  ?                     the keys, over the picture (on the page)\n"
     "  Escape                end the show\n";
 
 [[noreturn]] static void Fail(const char* message, const char* detail) {
