@@ -22,30 +22,42 @@ size_t EditDistance(const std::string& a, const std::string& b) {
   return d[a.size()][b.size()];
 }
 
+// The names that start with NAME (an abbreviation is not taken: it would change meaning when a
+// name is added), else the nearest one if it is near enough to be a slip: one edit, a third of
+// a long name at most; as "; did you mean PREFIXa or PREFIXb?", or empty.
+std::string NearestHint(const std::string& name, const std::vector<const char*>& names, const char* prefix) {
+  if (name.empty()) return "";
+  std::vector<const char*> starting;
+  for (const char* candidate : names)
+    if (!std::strncmp(candidate, name.c_str(), name.size())) starting.push_back(candidate);
+  if (starting.empty()) {
+    size_t nearestDistance = std::max<size_t>(1, name.size() / 3) + 1;
+    for (const char* candidate : names) {
+      size_t distance = EditDistance(name, candidate);
+      if (distance < nearestDistance) nearestDistance = distance, starting = {candidate};
+    }
+  }
+  std::string hint;
+  for (size_t i = 0; i < starting.size(); i++)
+    hint += (i == 0 ? "; did you mean " : i + 1 == starting.size() ? " or " : ", ") + std::string(prefix) + starting[i];
+  return starting.empty() ? "" : hint + "?";
+}
+
 }  // namespace
 
 std::string NearestOptionHint(const char* word, const option* table) {
   std::string name(word);
   name.erase(0, std::min(name.find_first_not_of('-'), size_t(2)));
   name = name.substr(0, name.find('='));
-  if (name.empty()) return "";
-  // The start of names (an abbreviation is not taken: it would change meaning when an option
-  // is added), else the nearest name if it is near enough to be a slip: one edit, a third of a
-  // long name at most.
-  std::vector<const char*> starting;
-  for (const option* o = table; o->name; o++)
-    if (!std::strncmp(o->name, name.c_str(), name.size())) starting.push_back(o->name);
-  if (starting.empty()) {
-    size_t nearestDistance = std::max<size_t>(1, name.size() / 3) + 1;
-    for (const option* o = table; o->name; o++) {
-      size_t distance = EditDistance(name, o->name);
-      if (distance < nearestDistance) nearestDistance = distance, starting = {o->name};
-    }
-  }
-  std::string hint;
-  for (size_t i = 0; i < starting.size(); i++)
-    hint += (i == 0 ? "; did you mean --" : i + 1 == starting.size() ? " or --" : ", --") + std::string(starting[i]);
-  return starting.empty() ? "" : hint + "?";
+  std::vector<const char*> names;
+  for (const option* o = table; o->name; o++) names.push_back(o->name);
+  return NearestHint(name, names, "--");
+}
+
+std::string NearestWordHint(const char* word, const char* const* words) {
+  std::vector<const char*> names;
+  for (const char* const* w = words; *w; w++) names.push_back(*w);
+  return NearestHint(word, names, "");
 }
 
 std::string ExplainRefusedOption(const char* argument, const option* table) {

@@ -14,6 +14,10 @@ std::string ExplainRefusedOption(const char* argument, const option* table);
 // minuses and any "=VALUE"), or an empty string when none is near.
 std::string NearestOptionHint(const char* word, const option* table);
 
+// The same for a word that is no option, such as a command: "; did you mean info?" for the
+// word of WORDS (ending with a null pointer) nearest to WORD, or an empty string.
+std::string NearestWordHint(const char* word, const char* const* words);
+
 // Before getopt_long reads WORD, the next word of the command line: an empty string for a value,
 // an operand, "--", a short option or a long option spelt in full (with or without "=VALUE"),
 // else why it is refused. getopt_long itself would take an abbreviation (--head for --headless)

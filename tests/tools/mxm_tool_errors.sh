@@ -67,9 +67,18 @@ done
 [ -c "$full" ] || fail "the full device was replaced"
 # A refused conversion leaves no output and no temporary file.
 check 1 out "cannot hold it exactly" "$mxm" export "$work/odd.mxm" "$work/out.xm"
-check 2 "" "unknown command" "$mxm" frobnicate x
+check 2 "" "unknown command frobnicate$" "$mxm" frobnicate x
+# A slip in a command's name is answered with the command meant.
+check 2 "" "unknown command inf; did you mean info?" "$mxm" inf "$work/good.mxm"
+check 2 "" "unknown command exprot; did you mean export?" "$mxm" exprot "$work/good.mxm" "$work/out.xm"
 check 2 "" "takes two files" "$mxm" export "$work/good.mxm"
-check 2 "" "--rate" "$mxm" render "$work/good.mxm" "$work/out.wav" --rate 7
+# A refused --rate or --seconds says which, its range and the value given.
+check 2 out "rate takes a whole number from 8000 to 192000, not: 7$" \
+  "$mxm" render "$work/good.mxm" "$work/out.wav" --rate 7
+check 2 out "rate takes a whole number from 8000 to 192000, not: 8k$" \
+  "$mxm" render "$work/good.mxm" "$work/out.wav" --rate 8k
+check 2 out "seconds takes a number above 0 and up to 3600, not: abc$" \
+  "$mxm" render "$work/good.mxm" "$work/out.wav" --seconds abc
 check 2 "" "neither an MXM nor an XM" "$program" --headless --module "$work/junk.bin"
 check 2 "" "not a valid MXM module" "$program" --headless --module "$work/short.mxm"
 check 2 "" "cannot open" "$program" --headless --module "$work/missing.xm"

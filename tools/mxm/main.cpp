@@ -95,15 +95,16 @@ static int RunTool(int argc, char** argv) {
         const char* name = code == OptRate ? "rate" : "seconds";
         std::string asOption = RefuseOptionAsValue(name, text, text != argv[optind - 1], false);
         if (!asOption.empty()) return Usage(asOption);
+        std::string refusal = code == OptRate ? "--rate takes a whole number from 8000 to 192000, not: "
+                                              : "--seconds takes a number above 0 and up to 3600, not: ";
         char* end = nullptr;
         double value = std::strtod(text, &end);
-        if (end == text || *end) return Usage("--rate and --seconds take a number");
+        if (end == text || *end) return Usage(refusal + text);
         if (code == OptRate) {
-          if (!(value >= 8000 && value <= 192000) || value != double(unsigned(value)))
-            return Usage("--rate takes a whole number from 8000 to 192000");
+          if (!(value >= 8000 && value <= 192000) || value != double(unsigned(value))) return Usage(refusal + text);
           options.rate = unsigned(value);
         } else {
-          if (!(value > 0 && value <= 3600)) return Usage("--seconds takes a number above 0 and up to 3600");
+          if (!(value > 0 && value <= 3600)) return Usage(refusal + text);
           options.seconds = value;
         }
         break;
@@ -133,7 +134,8 @@ static int RunTool(int argc, char** argv) {
                      (options.builtin ? " (--builtin is the first)" : ""));
       return c.run(options);
     }
-  return Usage(std::string("unknown command ") + command);
+  static const char* const names[] = {"info", "check", "import", "export", "render", "help", nullptr};
+  return Usage(std::string("unknown command ") + command + NearestWordHint(command, names));
 }
 
 int main(int argc, char** argv) {
