@@ -18,6 +18,10 @@ case "$mode" in
     fps=${2:?usage: scripts/frame-logs.sh check FPS [BINARY]}
     binary=${3:-build/plonkworthy}
     kept="tests/data/framelog-$fps.txt"
+    if [ ! -f "$kept" ]; then
+      echo "frame-logs: no log is kept for $fps Hz ($kept); the kept ones are at 70 and 60 Hz" >&2
+      exit 2
+    fi
     fresh=$(mktemp)
     trap 'rm -f "$fresh"' EXIT
     "$binary" --headless --fps "$fps" --frame-log "$fresh" >/dev/null

@@ -9,3 +9,8 @@ endforeach()
 add_test(NAME FrameLog.WholeShowAt70HzPortable
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/frame-logs.sh check 70 $<TARGET_FILE:plonkworthy>)
 set_tests_properties(FrameLog.WholeShowAt70HzPortable PROPERTIES ENVIRONMENT PLONK_PORTABLE=1)
+# A rate with no kept log is refused as such (status 2), not reported as frames that changed.
+add_test(NAME FrameLog.RateWithoutAKeptLogIsRefused
+         COMMAND sh -c "${CMAKE_SOURCE_DIR}/scripts/frame-logs.sh check 50 $<TARGET_FILE:plonkworthy> 2>&1; echo status $?")
+set_tests_properties(FrameLog.RateWithoutAKeptLogIsRefused PROPERTIES
+                     PASS_REGULAR_EXPRESSION "no log is kept for 50 Hz.*status 2")
