@@ -614,6 +614,21 @@ void KeepOutputDirectories() {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// The page has no signals to handle and no getdents64: the plain directory reader does.
+void RemoveRunFolder() {
+  if (DIR* folder = opendir(RunFolder)) {
+    int fd = dirfd(folder);
+    while (const dirent* entry = readdir(folder)) {
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+      unlinkat(fd, name, 0);
+    }
+    closedir(folder);
+  }
+  rmdir(RunFolder);
+}
+#else
 // Removes what is in the run's folder and then the folder; safe in a signal handler (no heap).
 void RemoveRunFolder() {
   int fd = open(RunFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -638,6 +653,7 @@ void RemoveRunFolder() {
   }
   rmdir(RunFolder);
 }
+#endif
 
 // The folders PrepareOutputDirectory made and the run did not keep, deepest first; a folder
 // that holds anything stays.
