@@ -12,6 +12,9 @@
 SeekState Seek;
 
 void SeekShow(int64_t frame, int scene) {
+  // A scene the song never reaches (a --module tune that ends or loops before it) would be
+  // replayed towards for ever: the show stays where it is.
+  if (scene > 1 && SceneStartTicks(scene) == 0) return;
   HostBeginReplay();  // the live sound stops first: nothing plays the song while it goes back
   RestoreShowStart();
   int64_t k = 1;

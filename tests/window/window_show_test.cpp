@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "data/music_module.h"
 #include "runtime/runtime.h"
 
 extern char** environ;
@@ -688,6 +689,33 @@ TEST_F(ShowInWindow, QuickPressesEachCount) {
   keys("Escape");
   int status = WaitFor(pid, 30);
   ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
+  RemoveFolder(folder);
+}
+
+// A tune that never reaches the later scenes (the built-in one cut to two orders, which then
+// starts over): Right at the last scene it reaches keeps the show there, and Escape ends it.
+TEST_F(ShowInWindow, NoJumpToASceneTheTuneNeverReaches) {
+  std::string folder = FreshFolder("short-tune");
+  ASSERT_FALSE(folder.empty());
+  std::vector<uint8_t> tune(MusicModule, MusicModule + MusicModuleBytes);
+  tune[4] = 2;  // the song's length in orders
+  std::string module = folder + "/two-orders.mxm";
+  std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+  std::string out = folder + "/out", err = folder + "/err";
+  Window window = 0;
+  pid_t pid = StartShow({"--module", module, "--scale", "1", "--mute"}, out, err, &window, {}, folder);
+  ASSERT_NE(pid, 0);
+  Xdotool("windowfocus --sync " + std::to_string(window) + " key space");
+  WaitForTitle(window, "scene 1 of 47", true);
+  Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 100 Right Right Right Right Right Right");
+  std::string title = WaitForTitle(window, "scene", true);
+  for (int i = 0; i < 20; i++, usleep(50000)) title = Screen->Title(window);
+  EXPECT_NE(title.find("scene 4 of 47"), std::string::npos) << title;
+  Xdotool("windowfocus --sync " + std::to_string(window) + " key Escape");
+  int status = WaitFor(pid, 30);
+  if (status == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "still running after Escape; stderr: " << ReadFile(err);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "stderr: " << ReadFile(err);
   RemoveFolder(folder);
 }
