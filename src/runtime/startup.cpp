@@ -179,6 +179,9 @@ static void LoadModuleOption(const ShowOptions& options) {
                  options.modulePath, lastCue >> 8, lastCue & 0xFF);
     ExitProgram(2);
   }
+  // A stop before a scene ends it where the song reaches that scene (one it never reaches is
+  // refused with the other places).
+  if (options.stopAt.kind == ShowPlaceKind::Scene) return;
   if (!options.hasViewer) {
     std::fprintf(stderr,
                  "plonkworthy: %s never reaches order %d row %d, where the show ends; add "

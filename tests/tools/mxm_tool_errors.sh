@@ -84,6 +84,11 @@ check 2 "" "not a valid MXM module" "$program" --headless --module "$work/short.
 check 2 "" "cannot open" "$program" --headless --module "$work/missing.xm"
 # Without a window nothing would end a song that never reaches the last cue: refused, not a hang.
 check 2 "" "never reaches order 35 row 32" timeout 60 "$program" --headless --module "$work/two-orders.mxm"
+# A stop before a scene the song reaches ends such a run; one it never reaches is refused.
+check 0 "" "^Plonkworthy (c) 1996 by Grimwater$" \
+  timeout 60 "$program" --headless --module "$work/two-orders.mxm" --stop-at scene:4 --frame-log -
+check 2 "" "--stop-at: the song never reaches that scene" \
+  timeout 60 "$program" --headless --module "$work/two-orders.mxm" --stop-at scene:5 --frame-log -
 # The check command: exit 1 and the problem with its offset on stdout.
 "$mxm" check "$work/short.mxm" >"$work/stdout" 2>&1
 if [ $? = 1 ] && grep -q "0x1c: sample data block" "$work/stdout"; then echo "ok: check short.mxm -> 1"; else echo "FAILED: check short.mxm"; failures=$((failures + 1)); fi
