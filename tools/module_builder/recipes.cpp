@@ -121,15 +121,7 @@ struct Reader {
   const RecipeParameters& parameters;
   std::string& error;
   double Number(const char* name, double fallback, double low, double high) {
-    auto found = parameters.find(name);
-    if (found == parameters.end()) return fallback;
-    char* end = nullptr;
-    double value = std::strtod(found->second.c_str(), &end);
-    if (end == found->second.c_str() || *end || !(value >= low && value <= high)) {
-      error = std::string("recipe parameter ") + name + "=" + found->second + " is not a number in range";
-      return fallback;
-    }
-    return value;
+    return RecipeNumber(parameters, name, fallback, low, high, error);
   }
 };
 
@@ -358,4 +350,17 @@ bool SynthesizeSample(const std::string& recipe, const RecipeParameters& paramet
     sample.values.push_back(int16_t(RoundToInt32(value * full)));
   }
   return true;
+}
+
+double RecipeNumber(const RecipeParameters& parameters, const char* name, double fallback, double low,
+                    double high, std::string& error) {
+  auto found = parameters.find(name);
+  if (found == parameters.end()) return fallback;
+  char* end = nullptr;
+  double value = std::strtod(found->second.c_str(), &end);
+  if (end == found->second.c_str() || *end || !(value >= low && value <= high)) {
+    error = std::string("recipe parameter ") + name + "=" + found->second + " is not a number in range";
+    return fallback;
+  }
+  return value;
 }

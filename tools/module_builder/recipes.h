@@ -9,6 +9,11 @@
 
 using RecipeParameters = std::map<std::string, std::string>;
 
+// The named parameter as a number within [low, high], the fallback when it is not given; a value
+// that is not such a number sets error and gives the fallback.
+double RecipeNumber(const RecipeParameters& parameters, const char* name, double fallback, double low,
+                    double high, std::string& error);
+
 // Fills sample.values (and the loop and relative pitch the recipe implies) for the named recipe
 // (kick, snare, cymbal, bass, lead, reed, pad, sf2). Returns false with a reason for an unknown
 // recipe or a bad parameter.

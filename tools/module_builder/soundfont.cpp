@@ -112,19 +112,6 @@ int NoteNumber(const std::string& text) {
   return -1;
 }
 
-double Number(const RecipeParameters& p, const char* name, double fallback, double low, double high,
-              std::string& error) {
-  auto found = p.find(name);
-  if (found == p.end()) return fallback;
-  char* end = nullptr;
-  double value = std::strtod(found->second.c_str(), &end);
-  if (end == found->second.c_str() || *end || !(value >= low && value <= high)) {
-    error = std::string("recipe parameter ") + name + "=" + found->second + " is not a number in range";
-    return fallback;
-  }
-  return value;
-}
-
 // The windowed-sinc value of `source` at position x (in source values), low-passed at `cutoff`
 // of the source's Nyquist frequency over `half` source values each side.
 double Interpolate(const std::vector<double>& source, double x, double cutoff, int half) {
@@ -163,16 +150,16 @@ bool SoundFontSample(const RecipeParameters& p, std::vector<double>& out, mxm::S
   int root = NoteNumber(text("root", "C-4"));
   if (name.empty() || name.size() > 20) return error = "sample=NAME of a font's sample is needed", false;
   if (root < 0) return error = "root=NOTE, not '" + text("root", "") + "'", false;
-  double wanted = Number(p, "rate", 22050, 2000, 48000, error);
-  double startSeconds = Number(p, "start", 0, 0, 60, error);
-  double lengthSeconds = Number(p, "length", 0, 0, 60, error);
-  double fadeSeconds = Number(p, "fade", 0, 0, 10, error);
-  double crossSeconds = Number(p, "xfade", 0.01, 0, 2, error);
-  double cents = Number(p, "cents", 0, -100, 100, error);
-  bool loop = Number(p, "loop", 0, 0, 1, error) > 0;
-  double loopEndSeconds = Number(p, "loopend", 0, 0, 60, error);
-  double drive = Number(p, "drive", 0, 0, 20, error);
-  double band = Number(p, "band", 0.92, 0.1, 0.98, error);
+  double wanted = RecipeNumber(p, "rate", 22050, 2000, 48000, error);
+  double startSeconds = RecipeNumber(p, "start", 0, 0, 60, error);
+  double lengthSeconds = RecipeNumber(p, "length", 0, 0, 60, error);
+  double fadeSeconds = RecipeNumber(p, "fade", 0, 0, 10, error);
+  double crossSeconds = RecipeNumber(p, "xfade", 0.01, 0, 2, error);
+  double cents = RecipeNumber(p, "cents", 0, -100, 100, error);
+  bool loop = RecipeNumber(p, "loop", 0, 0, 1, error) > 0;
+  double loopEndSeconds = RecipeNumber(p, "loopend", 0, 0, 60, error);
+  double drive = RecipeNumber(p, "drive", 0, 0, 20, error);
+  double band = RecipeNumber(p, "band", 0.92, 0.1, 0.98, error);
   if (!error.empty()) return false;
   const Font* font = LoadFont(text("font", DefaultFont), error);
   if (!font) return false;
