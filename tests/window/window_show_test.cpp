@@ -384,6 +384,11 @@ class ShowInWindow : public testing::Test {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
 
+  // xdotool's `commands` (keys, mostly) sent to the show's window, focused first.
+  void InWindow(Window window, const std::string& commands) {
+    Xdotool("windowfocus --sync " + std::to_string(window) + " " + commands);
+  }
+
   // Waits until the window's title has `part` in it and says whether the show is paused.
   std::string WaitForTitle(Window window, const std::string& part, bool paused) {
     std::string title;
@@ -446,7 +451,7 @@ TEST_F(ShowInWindow, HiddenWindowStopsDrawing) {
   bool lit = false;
   for (int i = 0; i < 100 && !lit; i++, usleep(100000)) lit = Screen->ShowsSomethingNotBlack(window, 960, 720);
   EXPECT_TRUE(lit) << "nothing drawn after the window came back";
-  Xdotool("windowfocus --sync " + std::to_string(window) + " keydown Escape sleep 0.3 keyup Escape");
+  InWindow(window, "keydown Escape sleep 0.3 keyup Escape");
   int status = WaitFor(pid, 30);
   ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -525,7 +530,7 @@ TEST_F(ShowInWindow, ATapOfEscapeShorterThanAFrameEndsTheShow) {
   pid_t pid = StartShow({"--mute", "--scale", "1"}, out, err, &window);
   ASSERT_NE(pid, 0);
   usleep(500000);
-  Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 0 Escape");
+  InWindow(window, "key --delay 0 Escape");
   int status = WaitFor(pid, 10);
   ASSERT_NE(status, -1) << "a tap of Escape was missed";
   ASSERT_TRUE(WIFEXITED(status));
@@ -548,7 +553,7 @@ TEST_F(ShowInWindow, ViewerKeysPauseStepJumpAndTakeScreenshots) {
   ASSERT_NE(pid, 0);
   auto waitForTitle = [&](const std::string& part, bool paused) { return WaitForTitle(window, part, paused); };
   auto keys = [&](const std::string& names) {
-    Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 100 " + names);
+    InWindow(window, "key --delay 100 " + names);
   };
   auto waitForScreenshots = [&](size_t count) { return WaitForScreenshots(folder, count); };
 
@@ -609,7 +614,7 @@ TEST_F(ShowInWindow, EveryJumpWhilePausedShowsTheUnbrokenRunsFrame) {
   pid_t pid = StartShow({"--start-at", "scene:12", "--scale", "1", "--mute"}, out, err, &window, {}, folder);
   ASSERT_NE(pid, 0);
   WaitForTitle(window, "scene 12 of 47", false);
-  Xdotool("windowfocus --sync " + std::to_string(window) + " key space");
+  InWindow(window, "key space");
   WaitForTitle(window, "scene 12 of 47", true);
   // Each jump lands on a frame not shot before; the title changes once it is on screen.
   const char* jumps[] = {"Home", "Right", "Next", "Right", "Prior", "Home"};
@@ -617,17 +622,17 @@ TEST_F(ShowInWindow, EveryJumpWhilePausedShowsTheUnbrokenRunsFrame) {
   std::vector<std::string> shots;
   for (const char* key : jumps) {
     SCOPED_TRACE(key);
-    Xdotool("windowfocus --sync " + std::to_string(window) + " key " + key);
+    InWindow(window, std::string("key ") + key);
     for (int i = 0; i < 100 && Screen->Title(window) == title; i++) usleep(50000);
     title = WaitForTitle(window, std::string(key) == "Home" ? "scene 1 of 47 \u2014 0:00" : "scene", true);
     // The second picture of frame 1 has the first one's name: that one goes first.
     std::remove((folder + "/plonkworthy-s01-f00001.png").c_str());
     size_t expected = WaitForScreenshots(folder, 0).size() + 1;
-    Xdotool("windowfocus --sync " + std::to_string(window) + " key F12");
+    InWindow(window, "key F12");
     shots = WaitForScreenshots(folder, expected);
     ASSERT_EQ(shots.size(), expected);
   }
-  Xdotool("windowfocus --sync " + std::to_string(window) + " key Escape");
+  InWindow(window, "key Escape");
   int status = WaitFor(pid, 30);
   ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "stderr: " << ReadFile(err);
   EXPECT_NE(std::find(shots.begin(), shots.end(), "plonkworthy-s01-f00001.png"), shots.end());
@@ -664,7 +669,7 @@ TEST_F(ShowInWindow, QuickPressesEachCount) {
   pid_t pid = StartShow({"--start-at", "scene:40", "--scale", "1", "--mute"}, out, err, &window, {}, folder);
   ASSERT_NE(pid, 0);
   auto keys = [&](const std::string& names) {
-    Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 1 " + names);
+    InWindow(window, "key --delay 1 " + names);
   };
   WaitForTitle(window, "scene 40 of 47", false);
   keys("space");
@@ -706,13 +711,13 @@ TEST_F(ShowInWindow, NoJumpToASceneTheTuneNeverReaches) {
   Window window = 0;
   pid_t pid = StartShow({"--module", module, "--scale", "1", "--mute"}, out, err, &window, {}, folder);
   ASSERT_NE(pid, 0);
-  Xdotool("windowfocus --sync " + std::to_string(window) + " key space");
+  InWindow(window, "key space");
   WaitForTitle(window, "scene 1 of 47", true);
-  Xdotool("windowfocus --sync " + std::to_string(window) + " key --delay 100 Right Right Right Right Right Right");
+  InWindow(window, "key --delay 100 Right Right Right Right Right Right");
   std::string title = WaitForTitle(window, "scene", true);
   for (int i = 0; i < 20; i++, usleep(50000)) title = Screen->Title(window);
   EXPECT_NE(title.find("scene 4 of 47"), std::string::npos) << title;
-  Xdotool("windowfocus --sync " + std::to_string(window) + " key Escape");
+  InWindow(window, "key Escape");
   int status = WaitFor(pid, 30);
   if (status == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
   ASSERT_TRUE(status != -1 && WIFEXITED(status)) << "still running after Escape; stderr: " << ReadFile(err);
@@ -733,9 +738,8 @@ TEST_F(ShowInWindow, AfterAPauseSoundAndPictureGoOnFromTheSameFrame) {
   pid_t pid = StartShow({"--start-at", "scene:5", "--scale", "1"}, out, err, &window,
                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + folder + "/sound.raw"}, folder);
   ASSERT_NE(pid, 0);
-  std::string focus = "windowfocus --sync " + std::to_string(window);
   usleep(800000);
-  Xdotool(focus + " key space sleep 0.5 key F12 sleep 0.5 key space sleep 1.5 key Escape");
+  InWindow(window, "key space sleep 0.5 key F12 sleep 0.5 key space sleep 1.5 key Escape");
   int status = WaitFor(pid, 30);
   ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stderr: " << ReadFile(err);
   std::string e = ReadFile(err);
