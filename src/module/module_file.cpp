@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "module/page_release.h"
 #include "module/xm_reader.h"
 #include "music/mxm_validate.h"
 #include "platform/out_of_memory.h"
@@ -125,14 +126,6 @@ bool OpenFileBytes(const char* path, FileBytes& bytes, std::string& error) {
   return true;
 }
 
-// The reader is past these bytes of a mapped file: their whole pages are given back.
-void ReleaseMappedBytes(const uint8_t* at, size_t size) {
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  uintptr_t first = (uintptr_t(at) + page - 1) / page * page;
-  uintptr_t end = (uintptr_t(at) + size) / page * page;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-}
-
 }  // namespace
 
 bool IsMxmData(const std::vector<uint8_t>& data) { return IsMxm(data.data(), data.size()); }
@@ -163,7 +156,7 @@ bool LoadModuleBytes(const char* path, FileBytes& data, std::vector<uint8_t>& im
     ModuleModel module;
     bool read = false;
     try {
-      read = ReadXm(data.data, data.size, module, log, error, data.mapped ? ReleaseMappedBytes : nullptr);
+      read = ReadXm(data.data, data.size, module, log, error, data.mapped ? GiveBackPages : nullptr);
       data.Close();
       read = read && WriteMxmReleasing(module, image, error, XmSampleMemoryBytes);
     } catch (const std::bad_alloc&) {

@@ -1,11 +1,9 @@
 // WriteMxm: lays a module held as tables out as an MXM image in the one order the tools use
 // (header, instruments with their samples, patterns, sample data), delta-coding the samples.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "module/mxm_model.h"
+#include "module/page_release.h"
 #include "music/mxm_validate.h"
 
 namespace mxm {
@@ -77,13 +75,6 @@ namespace {
 // are not held whole at once. Those values are never read again (the vector is emptied after),
 // and the memory stays mapped, reading as zeros.
 constexpr size_t ReleaseStretch = size_t(1) << 20;
-
-void GiveBackPages(const int16_t* values, size_t count) {
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  uintptr_t first = (uintptr_t(values) + page - 1) / page * page;
-  uintptr_t end = (uintptr_t(values + count)) / page * page;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-}
 
 // Lays the image out; `release`, when given, is the same module, whose samples' values are
 // emptied as they are written.
@@ -205,7 +196,7 @@ bool LayOut(const ModuleModel& module, ModuleModel* release, std::vector<uint8_t
               previous = v;
             }
           }
-          if (release) GiveBackPages(sample.values.data() + first, n);
+          if (release) GiveBackPages(reinterpret_cast<const uint8_t*>(sample.values.data() + first), n * 2);
         }
         if (release) std::vector<int16_t>().swap(release->instruments[i].samples[s].values);
       }
