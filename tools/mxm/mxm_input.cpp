@@ -6,6 +6,16 @@
 #include "module/module_file.h"
 #include "mxm_tool.h"
 
+namespace {
+
+// "builtin" as a file name is what a user tries first for the show's own tune.
+void NameBuiltinOption(const ToolOptions& options, std::string& error) {
+  const std::string& path = options.files[0];
+  if (!path.rfind("builtin", 0) || path == "built-in") error += " (--builtin names the show's own tune)";
+}
+
+}  // namespace
+
 bool ReadToolInput(const ToolOptions& options, std::vector<uint8_t>& data, std::string& error) {
   if (options.builtin) {
     data.assign(MusicModule, MusicModule + MusicModuleBytes);
@@ -13,9 +23,7 @@ bool ReadToolInput(const ToolOptions& options, std::vector<uint8_t>& data, std::
   }
   const char* path = options.files[0].c_str();
   if (mxm::ReadWholeFile(path, data, error)) return true;
-  // "builtin" as a file name is what a user tries first for the show's own tune.
-  if (!std::string(path).rfind("builtin", 0) || options.files[0] == "built-in")
-    error += " (--builtin names the show's own tune)";
+  NameBuiltinOption(options, error);
   return false;
 }
 
@@ -40,7 +48,6 @@ bool LoadToolInput(const ToolOptions& options, std::vector<uint8_t>& image, mxm:
     }
   }
   if (mxm::LoadModuleFile(path, image, log, error)) return true;
-  if (!std::string(path).rfind("builtin", 0) || options.files[0] == "built-in")
-    error += " (--builtin names the show's own tune)";
+  NameBuiltinOption(options, error);
   return false;
 }
