@@ -368,10 +368,9 @@
 
   function updateBar() {
     if (!showSeconds || !program) return;
-    const at = Math.min(program._WebClockSeconds() / showSeconds, 1);
-    marker.style.left = (at * 100) + '%';
-    show.scene = program._WebScene();
     show.clockSeconds = program._WebClockSeconds();
+    marker.style.left = (Math.min(show.clockSeconds / showSeconds, 1) * 100) + '%';
+    show.scene = program._WebScene();
     show.paused = paused();
   }
 
