@@ -111,17 +111,18 @@ void ReleaseTemporary(OutputFile& file) {
   file.slot = -1;
 }
 
+// The folder part of `path` ("." for a bare name).
+void FolderOf(const char* path, char* folder, size_t size) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) std::snprintf(folder, size, ".");
+  else if (slash == path) std::snprintf(folder, size, "/");
+  else std::snprintf(folder, size, "%.*s", int(slash - path), path);
+}
+
 // The folder a new file at `path` would go into must exist and take files.
 bool FolderTakesFiles(OutputFile& file, const char* path) {
-  const char* slash = std::strrchr(path, '/');
   char folder[OutputPathBytes];
-  if (!slash) {
-    std::snprintf(folder, sizeof folder, ".");
-  } else if (slash == path) {
-    std::snprintf(folder, sizeof folder, "/");
-  } else {
-    std::snprintf(folder, sizeof folder, "%.*s", int(slash - path), path);
-  }
+  FolderOf(path, folder, sizeof folder);
   struct stat info;
   if (stat(folder, &info) != 0) {
     SetReason(file, "cannot write", errno);
@@ -136,15 +137,6 @@ bool FolderTakesFiles(OutputFile& file, const char* path) {
     return false;
   }
   return true;
-}
-
-// Creates TARGET.tmp-PID-N, a name no other run uses.
-// The folder part of `path` ("." for a bare name).
-void FolderOf(const char* path, char* folder, size_t size) {
-  const char* slash = std::strrchr(path, '/');
-  if (!slash) std::snprintf(folder, size, ".");
-  else if (slash == path) std::snprintf(folder, size, "/");
-  else std::snprintf(folder, size, "%.*s", int(slash - path), path);
 }
 
 bool TakeOwnerAndMode(OutputFile& file, int fd);
@@ -226,6 +218,7 @@ bool CreateUnnamedTemporary(OutputFile& file, const char* path) {
   return true;
 }
 
+// Creates an unnamed temporary, or else TARGET.tmp-PID-N, a name no other run uses.
 bool CreateTemporary(OutputFile& file, const char* path) {
   if (CreateUnnamedTemporary(file, path)) return true;
   if (file.reason[0]) return false;
@@ -555,9 +548,7 @@ bool Identify(const char* path, NameIdentity& id) {
   if (errno != ENOENT) return false;
   const char* slash = std::strrchr(path, '/');
   char folder[OutputPathBytes];
-  if (!slash) std::snprintf(folder, sizeof folder, ".");
-  else if (slash == path) std::snprintf(folder, sizeof folder, "/");
-  else std::snprintf(folder, sizeof folder, "%.*s", int(slash - path), path);
+  FolderOf(path, folder, sizeof folder);
   char resolved[PATH_MAX];
   if (!realpath(folder, resolved)) return false;
   std::snprintf(id.where, sizeof id.where, "%s/%s", resolved, slash ? slash + 1 : path);
