@@ -93,10 +93,15 @@ void SetReason(OutputFile& file, const char* verb, int error) {
                 file.target[0] ? file.target : "''", std::strerror(error));
 }
 
-int RegisterTemporary(const char* path) {
+// What the run leaves is removed at exit too (registered once).
+void RemoveAtExit() {
   static bool atExit = false;
   if (!atExit) std::atexit(RemoveOutputTemporaries);
   atExit = true;
+}
+
+int RegisterTemporary(const char* path) {
+  RemoveAtExit();
   for (int i = 0; i < TemporarySlots; i++) {
     if (TemporaryInUse[i]) continue;
     std::snprintf(TemporaryPaths[i], sizeof TemporaryPaths[i], "%s", path);
@@ -154,9 +159,7 @@ bool MakeRunFolder(OutputFile& file, const char* beside) {
     return false;
   }
   RunFolderMade = 1;
-  static bool atExit = false;
-  if (!atExit) std::atexit(RemoveOutputTemporaries);
-  atExit = true;
+  RemoveAtExit();
   return true;
 }
 
@@ -586,9 +589,7 @@ bool PrepareOutputDirectory(const char* path) {
         // Listed at the first one made, so that a failure from here on finds it.
         std::snprintf(MadeFolders[slot], sizeof MadeFolders[slot], "%s", path);
         MadeFolderNew[slot] = sig_atomic_t(i);
-        static bool atExit = false;
-        if (!atExit) std::atexit(RemoveOutputTemporaries);
-        atExit = true;
+        RemoveAtExit();
       }
       if (firstMade == 0) firstMade = i;
     } else if (errno != EEXIST) {
