@@ -21,6 +21,14 @@ std::vector<uint8_t> ModuleFileImage;
 
 namespace mxm {
 
+namespace {
+
+std::string TooLarge(const char* path) {
+  return std::string(path) + " is larger than " + std::to_string(LargestModuleFile >> 20) + " MiB";
+}
+
+}  // namespace
+
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& error) {
   data.clear();
   FILE* file = std::fopen(path, "rb");
@@ -40,7 +48,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& er
   uint64_t expected = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
   if (expected > LargestModuleFile) {
     std::fclose(file);
-    error = std::string(path) + " is larger than 320 MiB";
+    error = TooLarge(path);
     return false;
   }
   try {
@@ -50,7 +58,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& data, std::string& er
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
       if (data.size() + got > LargestModuleFile) {
         std::fclose(file);
-        error = std::string(path) + " is larger than 320 MiB";
+        error = TooLarge(path);
         return false;
       }
       data.insert(data.end(), buffer, buffer + got);
@@ -106,7 +114,7 @@ bool OpenFileBytes(const char* path, FileBytes& bytes, std::string& error) {
   if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     if (uint64_t(info.st_size) > LargestModuleFile) {
       close(fd);
-      error = std::string(path) + " is larger than 320 MiB";
+      error = TooLarge(path);
       return false;
     }
     void* mapped = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
