@@ -8,42 +8,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "builder_maths.h"
 #include "platform/numbers.h"
 #include "soundfont.h"
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr double BaseRate = 16726.0;  // C-5 of an untransposed sample
 constexpr int CycleValues = 64;
 // A 64-value cycle at C-4's 8,363 values per second is an octave low: lift it by 12 semitones.
 constexpr int16_t CyclePitch = 12 * 256;
-
-// 2^(k/12) for k = 0..12, written out so that no maths library rounds them.
-constexpr double SemitoneRatio[13] = {
-    1.0, 1.0594630943592953, 1.122462048309373, 1.189207115002721, 1.2599210498948732,
-    1.3348398541700344, 1.4142135623730951, 1.4983070768766815, 1.5874010519681994,
-    1.681792830507429, 1.7817974362806785, 1.887748625363387, 2.0};
-
-// sin(2 pi turns) by a Taylor series on a quarter turn: only additions and multiplications,
-// so the result does not depend on the maths library.
-double SineTurns(double turns) {
-  double r = turns - std::floor(turns);
-  double sign = 1.0;
-  if (r >= 0.5) {
-    r = r - 0.5;
-    sign = -1.0;
-  }
-  if (r > 0.25) r = 0.5 - r;
-  double a = r * 2.0 * Pi;
-  double a2 = a * a;
-  double term = a, sum = a;
-  for (int k = 1; k <= 8; k++) {
-    term = -term * a2 / double((2 * k) * (2 * k + 1));
-    sum = sum + term;
-  }
-  return sign * sum;
-}
 
 // e^x for x <= 0 the same way: halve x until it is small, sum the series, square back.
 double Exp(double x) {

@@ -9,19 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "builder_maths.h"
 #include "module/module_file.h"
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr double C4Rate = 8363.0;
 constexpr const char* DefaultFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
-
-// 2^(k/12) for k = 0..11, written out so that no maths library rounds them.
-constexpr double SemitoneRatio[12] = {
-    1.0, 1.0594630943592953, 1.122462048309373, 1.189207115002721, 1.2599210498948732,
-    1.3348398541700344, 1.4142135623730951, 1.4983070768766815, 1.5874010519681994,
-    1.681792830507429, 1.7817974362806785, 1.887748625363387};
 
 double Semitones(int k) {
   double octave = 1.0;
@@ -38,20 +32,6 @@ double SmallExp(double x) {
     sum = sum + term;
   }
   return sum;
-}
-
-// sin(2 pi turns) by a Taylor series on a quarter turn.
-double SineTurns(double turns) {
-  double r = turns - std::floor(turns);
-  double sign = 1.0;
-  if (r >= 0.5) r = r - 0.5, sign = -1.0;
-  if (r > 0.25) r = 0.5 - r;
-  double a = r * 2.0 * Pi, a2 = a * a, term = a, sum = a;
-  for (int k = 1; k <= 8; k++) {
-    term = -term * a2 / double((2 * k) * (2 * k + 1));
-    sum = sum + term;
-  }
-  return sign * sum;
 }
 
 uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
