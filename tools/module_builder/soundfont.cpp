@@ -11,6 +11,7 @@
 
 #include "builder_maths.h"
 #include "module/module_file.h"
+#include "music/mxm_format.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ double SmallExp(double x) {
   return sum;
 }
 
-uint32_t Read32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 struct Font {
   std::string path;
   std::vector<uint8_t> bytes;
@@ -48,7 +45,7 @@ struct Font {
 template <typename Found>
 bool Chunks(const std::vector<uint8_t>& b, size_t at, size_t end, Found found) {
   while (at + 8 <= end) {
-    size_t size = Read32(b, at + 4);
+    size_t size = mxm::Read32(&b[at + 4]);
     if (size > end - at - 8) return false;
     found(std::string(reinterpret_cast<const char*>(&b[at]), 4), at + 8, size);
     at += 8 + size + (size & 1);
@@ -157,9 +154,9 @@ bool SoundFontSample(const RecipeParameters& p, std::vector<double>& out, mxm::S
     }
   }
   if (!found) return error = "no sample '" + name + "' in " + font->path, false;
-  uint32_t first = Read32(b, header + 20), end = Read32(b, header + 24);
-  uint32_t loopStart = Read32(b, header + 28), loopEnd = Read32(b, header + 32);
-  double fontRate = double(Read32(b, header + 36));
+  uint32_t first = mxm::Read32(&b[header + 20]), end = mxm::Read32(&b[header + 24]);
+  uint32_t loopStart = mxm::Read32(&b[header + 28]), loopEnd = mxm::Read32(&b[header + 32]);
+  double fontRate = double(mxm::Read32(&b[header + 36]));
   int correction = int(int8_t(b[header + 41]));
   if (end <= first || size_t(end) * 2 > font->sampleBytes || fontRate < 1000)
     return error = "the font's sample '" + name + "' is damaged", false;
