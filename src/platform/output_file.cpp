@@ -55,6 +55,41 @@ unsigned long long StartTimeOf(long pid) {
   return std::strtoull(p, nullptr, 10);
 }
 
+bool IsDotEntry(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
+
+#ifdef __EMSCRIPTEN__
+// The page has no signals to handle and no getdents64: the plain directory reader does.
+void RemoveFilesIn(int folder) {
+  int fd = dup(folder);
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir))
+    if (!IsDotEntry(entry->d_name)) unlinkat(folder, entry->d_name, 0);
+  closedir(dir);
+}
+#else
+// Removes the files in the folder open as `folder`; safe in a signal handler (no heap).
+void RemoveFilesIn(int folder) {
+  alignas(8) char entries[4096];
+  // Read again from the start after each pass: removing entries while reading may skip some.
+  for (bool removed = true; removed;) {
+    removed = false;
+    lseek(folder, 0, SEEK_SET);
+    ssize_t got;
+    while ((got = getdents64(folder, entries, sizeof entries)) > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+        at += entry->d_reclen;
+        if (!IsDotEntry(entry->d_name) && unlinkat(folder, entry->d_name, 0) == 0) removed = true;
+      }
+    }
+  }
+}
+#endif
+
 // Removes the run folders in `folder` of runs that are over (killed: their process is gone, or
 // the number now names another one): only folders of ours, owned by us, and only the files in them.
 void SweepDeadRuns(const char* folder) {
@@ -76,13 +111,8 @@ void SweepDeadRuns(const char* folder) {
       close(run);
       continue;
     }
-    if (DIR* inside = fdopendir(run)) {
-      while (dirent* file = readdir(inside))
-        if (std::strcmp(file->d_name, ".") && std::strcmp(file->d_name, "..")) unlinkat(run, file->d_name, 0);
-      closedir(inside);
-    } else {
-      close(run);
-    }
+    RemoveFilesIn(run);
+    close(run);
     unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR);
   }
   closedir(dir);
@@ -371,7 +401,7 @@ bool PlaceStagedOutputs(const char* folder, char* reason) {
     errno = 0;
     dirent* entry = readdir(staged);
     if (!entry) break;
-    if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+    if (IsDotEntry(entry->d_name)) continue;
     if (renameat(dirfd(staged), entry->d_name, to, entry->d_name) != 0) {
       std::snprintf(reason, OutputReasonBytes, "cannot write %.*s/%s: %s", OutputPathBytes - 300, folder,
                     entry->d_name, std::strerror(errno));
@@ -606,46 +636,15 @@ void KeepOutputDirectories() {
 
 namespace {
 
-#ifdef __EMSCRIPTEN__
-// The page has no signals to handle and no getdents64: the plain directory reader does.
-void RemoveRunFolder() {
-  if (DIR* folder = opendir(RunFolder)) {
-    int fd = dirfd(folder);
-    while (const dirent* entry = readdir(folder)) {
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-      unlinkat(fd, name, 0);
-    }
-    closedir(folder);
-  }
-  rmdir(RunFolder);
-}
-#else
-// Removes what is in the run's folder and then the folder; safe in a signal handler (no heap).
+// Removes what is in the run's folder and then the folder.
 void RemoveRunFolder() {
   int fd = open(RunFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
-    alignas(8) char entries[4096];
-    // Read again from the start after each pass: removing entries while reading may skip some.
-    for (bool removed = true; removed;) {
-      removed = false;
-      lseek(fd, 0, SEEK_SET);
-      ssize_t got;
-      while ((got = getdents64(fd, entries, sizeof entries)) > 0) {
-        for (ssize_t at = 0; at < got;) {
-          const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
-          at += entry->d_reclen;
-          const char* name = entry->d_name;
-          if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-          if (unlinkat(fd, name, 0) == 0) removed = true;
-        }
-      }
-    }
+    RemoveFilesIn(fd);
     close(fd);
   }
   rmdir(RunFolder);
 }
-#endif
 
 // The folders PrepareOutputDirectory made and the run did not keep, deepest first; a folder
 // that holds anything stays.
