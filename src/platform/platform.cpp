@@ -13,6 +13,7 @@
 #include "platform/headless_outputs.h"
 #include "platform/host.h"
 #include "platform/platform_state.h"
+#include "platform/video_encoder.h"
 #include "platform/video_pieces.h"
 
 uint8_t VgaMemory[ScreenBytes];
@@ -45,7 +46,7 @@ void ResetHost() {
   AudioDevice.fade.store(AudioPlaying);
   AudioDevice.rampInLeft = 0;
   AudioDevice.held = false;
-  VideoEncoder = VideoEncoderState{};
+  ResetVideoEncoder();
   ResetHeadlessOutputs();
   ResetVideoPieces();
   ResetFrameHasher();

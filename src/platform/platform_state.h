@@ -120,7 +120,7 @@ struct VideoEncoderState {
   pid_t child = 0;
   int videoFd = -1, audioFd = -1;
   int logFd = -1;                 // ffmpeg's messages, in an unnamed temporary file
-  uint8_t* audio = nullptr;       // ring of sound track bytes not yet taken by ffmpeg
+  uint8_t* audio = nullptr;       // ring of sound track bytes not yet taken by ffmpeg (kept for the run)
   size_t audioHead = 0, audioTail = 0;  // written, taken (both count all bytes so far)
   bool failed = false;
   bool exited = false;            // ffmpeg ended on its own before it was told to

@@ -222,7 +222,7 @@ std::string FfmpegFileName(const char* path) {
 }  // namespace
 
 bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
-  E = VideoEncoderState{};
+  ResetVideoEncoder();
   std::string ffmpeg;
   if (!FindFfmpeg(ffmpeg)) {
     Fail("ffmpeg not found: install the ffmpeg package", "");
@@ -230,10 +230,7 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
   }
   bool sound = settings.soundRate > 0, picture = settings.width > 0;
   if (sound) {
-    // One ring for the run, kept by this pointer: the encoder's state is reset and copied into
-    // the pieces' children, which must not lose the only reference to it.
-    static uint8_t* audioRing = static_cast<uint8_t*>(std::malloc(VideoAudioRingBytes));
-    E.audio = audioRing;
+    if (!E.audio) E.audio = static_cast<uint8_t*>(std::malloc(VideoAudioRingBytes));
     if (!E.audio) {
       Fail("out of memory for the recording", "");
       return false;
@@ -315,7 +312,7 @@ bool StartVideoEncoder(const char* path, const VideoSettings& settings) {
 
 bool JoinVideoFiles(const char* list, const char* sound, const char* path) {
   StopVideoEncoder();
-  E = VideoEncoderState{};
+  ResetVideoEncoder();
   std::string ffmpeg;
   if (!FindFfmpeg(ffmpeg)) {
     Fail("ffmpeg not found: install the ffmpeg package", "");
@@ -378,7 +375,13 @@ void ForgetVideoEncoder() {
   CloseFd(E.videoFd);
   CloseFd(E.audioFd);
   CloseFd(E.logFd);
+  ResetVideoEncoder();
+}
+
+void ResetVideoEncoder() {
+  uint8_t* ring = E.audio;
   E = VideoEncoderState{};
+  E.audio = ring;
 }
 
 void StopVideoEncoder() {

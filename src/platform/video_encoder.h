@@ -37,3 +37,6 @@ bool JoinVideoFiles(const char* list, const char* sound, const char* path);
 // In a new child process: the parent's ffmpeg stays the parent's. Its pipes are closed here,
 // and it is never stopped or waited for from here.
 void ForgetVideoEncoder();
+// The state as at start-up, but for the sound's ring: allocated once, kept for the run (and in a
+// piece's child) and reused by every recording. Nothing is closed or stopped here.
+void ResetVideoEncoder();
