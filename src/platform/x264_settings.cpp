@@ -122,9 +122,9 @@ bool ChangeX264Settings(X264Settings& settings, const char* text, char* problem,
       if (name == k.name) key = &k;
     }
     if (!key) {
-      std::snprintf(problem, size_t(problemBytes), "unknown setting '%s' (known: preset, tune, crf, cabac, deblock, "
-                    "ref, bframes, b-adapt, subme, me, trellis, aq-mode, 8x8dct, weightp, mixed-refs, fast-pskip, "
-                    "mbtree, rc-lookahead, scenecut, keyint)", name.c_str());
+      std::string known;
+      for (const Key& k : Keys) known += (known.empty() ? "" : ", ") + std::string(k.name);
+      std::snprintf(problem, size_t(problemBytes), "unknown setting '%s' (known: %s)", name.c_str(), known.c_str());
       return false;
     }
     bool fits = Valid(*key, value);
