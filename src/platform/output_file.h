@@ -65,10 +65,9 @@ bool OpenStagedOutputFile(OutputFile& file, const char* path, const char* what =
 // false with `reason` (OutputReasonBytes) set when one could not be.
 bool PlaceStagedOutputs(const char* folder, char* reason);
 
-// A file of the run's own beside the target `beside` (a recording's sound, pieces, list): a
-// temporary of a unique name ending in ".ROLE", whatever lies at any other name there, open for
-// writing when `keepOpen` (else created empty for another program), removed like the others and
-// never renamed into place.
+// A file of the run's own beside the target `beside` (a recording's sound, pieces, list): ROLE-N
+// in the run's folder there, a name no other file takes, open for writing when `keepOpen` (else
+// created empty for another program), removed like the others and never renamed into place.
 bool OpenSideFile(OutputFile& file, const char* beside, const char* role, bool keepOpen, const char* what = "");
 
 // A child process that must not outlive us: killed (and reaped) with the temporaries on a
