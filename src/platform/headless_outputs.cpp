@@ -160,6 +160,12 @@ bool FinishVideo() {
   return PadVideoSound() && FinishVideoEncoder();
 }
 
+// The RGB picture sent to ffmpeg: allocated at the first recording, then kept across resets.
+void KeepVideoFrame() {
+  if (!O.videoFrame) O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
+  if (!O.videoFrame) FailHeadlessRun("out of memory for the recording");
+}
+
 void OpenVideo() {
   if (!ReserveOutputTemporary(O.video, Host.options.recordPath, "the video")) FailHeadlessRun(O.video.reason);
   if (O.video.straight) {
@@ -176,8 +182,7 @@ void OpenVideo() {
     if (!FindVideoEncoder()) FailHeadlessRun(VideoEncoderFailure());
     if (!OpenVideoPieces(Host.options.recordPath)) FailHeadlessRun(VideoPieces.failure);
   } else {
-    if (!O.videoFrame) O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
-    if (!O.videoFrame) FailHeadlessRun("out of memory for the recording");
+    KeepVideoFrame();
     VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, AudioFileRate};
     if (!StartVideoEncoder(O.video.temporary, settings)) FailHeadlessRun(VideoEncoderFailure());
   }
@@ -257,8 +262,7 @@ void BeginPieceOutputs(const VideoPiece& piece, const char* path) {
   O.frameLogOpen = O.wavOpen = O.pngOpen = false;
   O.role = VideoRole::Piece;
   O.stopFrame = piece.last;
-  if (!O.videoFrame) O.videoFrame = static_cast<uint8_t*>(std::calloc(VideoFrameBytes, 1));
-  if (!O.videoFrame) FailHeadlessRun("out of memory for the recording");
+  KeepVideoFrame();
   VideoSettings settings = {Host.options.fps, Host.options.videoWidth, Host.options.videoHeight, 0};
   settings.threads = PieceEncoderThreads();
   if (!StartVideoEncoder(path, settings)) FailHeadlessRun(VideoEncoderFailure());
