@@ -374,11 +374,11 @@ bool FinishVideoEncoder() {
 void ForgetVideoEncoder() {
   CloseFd(E.videoFd);
   CloseFd(E.audioFd);
-  CloseFd(E.logFd);
   ResetVideoEncoder();
 }
 
 void ResetVideoEncoder() {
+  CloseFd(E.logFd);
   uint8_t* ring = E.audio;
   E = VideoEncoderState{};
   E.audio = ring;

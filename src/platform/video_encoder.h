@@ -38,5 +38,6 @@ bool JoinVideoFiles(const char* list, const char* sound, const char* path);
 // and it is never stopped or waited for from here.
 void ForgetVideoEncoder();
 // The state as at start-up, but for the sound's ring: allocated once, kept for the run (and in a
-// piece's child) and reused by every recording. Nothing is closed or stopped here.
+// piece's child) and reused by every recording. The last run's messages are closed; ffmpeg and
+// its pipes are left as they are (stopped, finished or forgotten before).
 void ResetVideoEncoder();
